@@ -1,0 +1,28 @@
+// Motion compensation: the 16 block-copy routines and PredictMacroblock.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace kovalmo {
+
+// Computes `rows` rows of 16 or 8 bytes, advancing both pointers by `stride`.
+using McFunction = void (*)(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows);
+
+// Index = average * 8 + narrow * 4 + halfY * 2 + halfX.
+using McTable = std::array<McFunction, 16>;
+
+// The SIMD set when bit 0 of `flags` is set, else the portable set.
+McTable SelectMc(uint32_t flags);
+
+// One luma and two chroma block predictions. `halfTable` is the put half
+// (&table[0]) or the average half (&table[8]) of a McTable. x, y: macroblock
+// luma position in the frame or field; half: upper (0) or lower (1) 16x8 half;
+// offsets are added to source and destination addresses; mvx, mvy in half-pel
+// units; stride is the luma stride in use; rows is 16 or 8.
+void PredictMacroblock(const McFunction* halfTable, int x, int y, int half, ptrdiff_t sourceOffset,
+                       ptrdiff_t destOffset, int mvx, int mvy, uint8_t* const dest[3],
+                       const uint8_t* const ref[3], ptrdiff_t stride, int rows);
+
+}  // namespace kovalmo
