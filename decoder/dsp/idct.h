@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace kovalmo {
 
@@ -17,5 +18,17 @@ struct IdctFunctions {
 
 // Chooses the variant from CpuFeatureFlags: SSE2, extended MMX, MMX, portable.
 IdctFunctions SelectIdct(uint32_t flags);
+
+// One implementation built into this binary. `reference` names the variant
+// whose results it must reproduce byte for byte (nullptr for the portable
+// transform and for the scalar models, which are references themselves).
+struct IdctVariant {
+  const char* name;
+  const char* reference;
+  IdctFunctions functions;
+};
+
+// Every implementation, for tests and benchmarks.
+std::span<const IdctVariant> IdctVariants();
 
 }  // namespace kovalmo

@@ -4,10 +4,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace kovalmo {
 
 // Computes `rows` rows of 16 or 8 bytes, advancing both pointers by `stride`.
+// Horizontal half-pel routines read one byte beyond the row width, vertical
+// ones one row beyond the last; the caller keeps those bytes readable.
 using McFunction = void (*)(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows);
 
 // Index = average * 8 + narrow * 4 + halfY * 2 + halfX.
@@ -18,11 +21,23 @@ McTable SelectMc(uint32_t flags);
 
 // One luma and two chroma block predictions. `halfTable` is the put half
 // (&table[0]) or the average half (&table[8]) of a McTable. x, y: macroblock
-// luma position in the frame or field; half: upper (0) or lower (1) 16x8 half;
-// offsets are added to source and destination addresses; mvx, mvy in half-pel
-// units; stride is the luma stride in use; rows is 16 or 8.
+// luma position in the frame or field (y addresses the source only: `dest`
+// points at the start of the destination macroblock row); half: upper (0) or
+// lower (1) 16x8 half of the destination; offsets are added to source and
+// destination addresses (halved for chroma); mvx, mvy in half-pel units;
+// stride is the luma stride in use; rows is 16 or 8.
 void PredictMacroblock(const McFunction* halfTable, int x, int y, int half, ptrdiff_t sourceOffset,
                        ptrdiff_t destOffset, int mvx, int mvy, uint8_t* const dest[3],
                        const uint8_t* const ref[3], ptrdiff_t stride, int rows);
+
+// One routine set built into this binary. Every set gives byte-identical
+// results; `name` is "portable" or the instruction set used.
+struct McVariant {
+  const char* name;
+  McTable table;
+};
+
+// Every set, the portable one first, for tests and benchmarks.
+std::span<const McVariant> McVariants();
 
 }  // namespace kovalmo

@@ -1,0 +1,26 @@
+#include "decoder/dsp/cpu.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+namespace kovalmo {
+
+uint32_t DetectCpuFeatures() {
+  uint32_t flags = 0;
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (__get_cpuid(1, &eax, &ebx, &ecx, &edx)) {
+    if (edx & bit_MMX) flags |= kCpuMmx;
+    if (edx & bit_SSE) flags |= kCpuMmxExt;  // SSE brought the extended MMX instructions
+    if (edx & bit_SSE2) flags |= kCpuSse2;
+  }
+  // AMD processors announce their MMX extensions in the extended leaf.
+  if (__get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) && (edx & (1u << 22))) {
+    flags |= kCpuMmxExtAlt;
+  }
+#endif
+  return flags;
+}
+
+}  // namespace kovalmo

@@ -1,0 +1,124 @@
+#include "decoder/dsp/idct.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <stdexcept>
+#include <string>
+
+#include "decoder/dsp/cpu.h"
+
+namespace kovalmo {
+namespace {
+
+struct alignas(16) Block {
+  std::array<int16_t, 64> c{};
+};
+
+using Pixels = std::array<uint8_t, 8 * 12>;  // 8x8 with a stride of 12
+
+constexpr ptrdiff_t kStride = 12;
+
+Block DcOnly(int16_t dc) {
+  Block block;
+  block.c[0] = dc;
+  return block;
+}
+
+// Checks the 8x8 area and that the bytes between rows stay untouched.
+void ExpectPixels(const Pixels& pixels, uint8_t inside, uint8_t outside, const std::string& name) {
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    const bool in = i % kStride < 8;
+    ASSERT_EQ(pixels[i], in ? inside : outside) << name << " at byte " << i;
+  }
+}
+
+class IdctEveryVariant : public ::testing::TestWithParam<IdctVariant> {};
+
+TEST_P(IdctEveryVariant, DcOnlyBlockGivesFlatMidGrey) {
+  Block block = DcOnly(1024);
+  Pixels pixels;
+  pixels.fill(7);
+  GetParam().functions.put(block.c.data(), pixels.data(), kStride);
+  ExpectPixels(pixels, 128, 7, GetParam().name);
+}
+
+TEST_P(IdctEveryVariant, AllZeroBlockLeavesPredictionUnchanged) {
+  Pixels pixels;
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+  const Pixels before = pixels;
+  Block block;
+  GetParam().functions.add(block.c.data(), pixels.data(), kStride);
+  EXPECT_EQ(pixels, before) << GetParam().name;
+}
+
+// A DC of -2400 makes every result -300 and +2400 every result +299 or +300.
+TEST_P(IdctEveryVariant, AddClampsAtBothEnds) {
+  Pixels pixels;
+  pixels.fill(255);
+  Block block = DcOnly(-2400);
+  GetParam().functions.add(block.c.data(), pixels.data(), kStride);
+  ExpectPixels(pixels, 0, 255, GetParam().name);
+
+  pixels.fill(0);
+  block = DcOnly(2400);
+  GetParam().functions.add(block.c.data(), pixels.data(), kStride);
+  ExpectPixels(pixels, 255, 0, GetParam().name);
+}
+
+TEST_P(IdctEveryVariant, PutClampsAtBothEnds) {
+  Pixels pixels;
+  pixels.fill(100);
+  Block block = DcOnly(-2048);
+  GetParam().functions.put(block.c.data(), pixels.data(), kStride);
+  ExpectPixels(pixels, 0, 100, GetParam().name);
+  block = DcOnly(2047);
+  GetParam().functions.put(block.c.data(), pixels.data(), kStride);
+  ExpectPixels(pixels, 255, 100, GetParam().name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, IdctEveryVariant, ::testing::ValuesIn(IdctVariants()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+const IdctVariant& VariantNamed(const std::string& name) {
+  for (const IdctVariant& variant : IdctVariants()) {
+    if (name == variant.name) return variant;
+  }
+  throw std::runtime_error("no IDCT variant " + name);
+}
+
+// SSE2 is part of every x86-64 processor, so there the SIMD implementations
+// run; elsewhere the scalar models of the same arithmetic do.
+#if defined(__x86_64__)
+constexpr const char* kMmxName = "mmx_sse2";
+constexpr const char* kSse2Name = "sse2_sse2";
+#else
+constexpr const char* kMmxName = "mmx_c";
+constexpr const char* kSse2Name = "sse2_c";
+#endif
+
+TEST(SelectIdct, FlagsChooseTheTransform) {
+  const struct {
+    uint32_t flags;
+    const char* expected;
+  } cases[] = {
+      {0, "portable"},
+      {kCpuMmx, kMmxName},
+      {kCpuMmxExt, kMmxName},
+      {kCpuMmxExtAlt, kMmxName},
+      {kCpuMmx | kCpuMmxExt, kMmxName},
+      {kCpuSse2, kSse2Name},
+      {kCpuMmx | kCpuSse2, kSse2Name},
+      {kCpuMmx | kCpuMmxExt | kCpuSse2 | kCpuMmxExtAlt, kSse2Name},
+      {0xFFFFFFF0u, "portable"},
+  };
+  for (const auto& c : cases) {
+    const IdctFunctions chosen = SelectIdct(c.flags);
+    const IdctFunctions expected = VariantNamed(c.expected).functions;
+    EXPECT_TRUE(chosen.put == expected.put && chosen.add == expected.add)
+        << "flags " << c.flags << " should choose " << c.expected;
+  }
+}
+
+}  // namespace
+}  // namespace kovalmo
