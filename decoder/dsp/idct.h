@@ -8,7 +8,8 @@
 
 namespace kovalmo {
 
-// block: 64 coefficients, raster order, 16-byte aligned; transformed in place.
+// block: 64 coefficients, raster order, 16-byte aligned; used as scratch, so
+// its contents afterwards are unspecified (the caller clears it per block).
 using IdctFunction = void (*)(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 
 struct IdctFunctions {

@@ -1,0 +1,182 @@
+// Accuracy of the three inverse transforms against a double-precision IDCT,
+// measured the way IEEE 1180-1990 prescribes: random pixel blocks in
+// [-L, H], a double forward DCT rounded and clipped to [-2048, 2047], and the
+// per-pixel peak, mean and mean square error of the tested transform over
+// 10000 blocks for each range and sign. The portable transform must meet the
+// standard's limits; the figures of all three are printed.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <numbers>
+#include <string>
+
+#include "decoder/dsp/idct_portable.h"
+#include "decoder/dsp/idct_rowcol.h"
+
+namespace kovalmo {
+namespace {
+
+using Matrix = std::array<double, 64>;
+using Result = std::array<int, 64>;
+using Transform = std::function<Result(const std::array<int16_t, 64>&)>;
+
+// The random generator given with the standard.
+class Ieee1180Random {
+ public:
+  int Next(int low, int high) {
+    state_ = state_ * 1103515245u + 12345u;
+    const double x = static_cast<double>(state_ & 0x7ffffffeu) / static_cast<double>(0x7fffffff);
+    return static_cast<int>(x * (low + high + 1)) - low;
+  }
+
+ private:
+  uint32_t state_ = 1;
+};
+
+// c[u][x] = C(u)/2 * cos((2x + 1) u pi / 16)
+const std::array<double, 64>& CosineTable() {
+  static const std::array<double, 64> table = [] {
+    std::array<double, 64> t{};
+    for (int u = 0; u < 8; ++u) {
+      const double scale = u == 0 ? std::sqrt(0.125) : 0.5;
+      for (int x = 0; x < 8; ++x) {
+        t[u * 8 + x] = scale * std::cos((2 * x + 1) * u * std::numbers::pi / 16.0);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
+// Separable 2-D transform: out = A * in * A^T with A = c (forward) or c^T
+// (inverse).
+Matrix Separable(const Matrix& in, bool inverse) {
+  const auto& c = CosineTable();
+  const auto a = [&](int i, int j) { return inverse ? c[j * 8 + i] : c[i * 8 + j]; };
+  Matrix rows{};
+  for (int y = 0; y < 8; ++y) {
+    for (int u = 0; u < 8; ++u) {
+      double sum = 0;
+      for (int x = 0; x < 8; ++x) sum += a(u, x) * in[y * 8 + x];
+      rows[y * 8 + u] = sum;
+    }
+  }
+  Matrix out{};
+  for (int v = 0; v < 8; ++v) {
+    for (int u = 0; u < 8; ++u) {
+      double sum = 0;
+      for (int y = 0; y < 8; ++y) sum += a(v, y) * rows[y * 8 + u];
+      out[v * 8 + u] = sum;
+    }
+  }
+  return out;
+}
+
+Matrix ForwardDct(const Matrix& pixels) { return Separable(pixels, false); }
+Matrix InverseDct(const Matrix& coefficients) { return Separable(coefficients, true); }
+
+struct Figures {
+  double peak = 0;            // largest absolute error of any pixel
+  double worstPixelMse = 0;   // largest per-pixel mean square error
+  double overallMse = 0;
+  double worstPixelMean = 0;  // largest absolute per-pixel mean error
+  double overallMean = 0;
+};
+
+constexpr int kBlocks = 10000;
+
+Figures Measure(const Transform& transform, int low, int high, int sign) {
+  Ieee1180Random random;
+  std::array<double, 64> errorSum{};
+  std::array<double, 64> squareSum{};
+  double peak = 0;
+  for (int n = 0; n < kBlocks; ++n) {
+    Matrix pixels;
+    for (double& p : pixels) p = sign * random.Next(low, high);
+    const Matrix forward = ForwardDct(pixels);
+    std::array<int16_t, 64> block{};
+    Matrix rounded;
+    for (int i = 0; i < 64; ++i) {
+      rounded[i] = std::clamp(std::round(forward[i]), -2048.0, 2047.0);
+      block[i] = static_cast<int16_t>(rounded[i]);
+    }
+    const Matrix reference = InverseDct(rounded);
+    const Result tested = transform(block);
+    for (int i = 0; i < 64; ++i) {
+      const double expected = std::clamp(std::round(reference[i]), -256.0, 255.0);
+      const double error = std::clamp(tested[i], -256, 255) - expected;
+      errorSum[i] += error;
+      squareSum[i] += error * error;
+      peak = std::max(peak, std::abs(error));
+    }
+  }
+  Figures figures;
+  figures.peak = peak;
+  for (int i = 0; i < 64; ++i) {
+    figures.worstPixelMse = std::max(figures.worstPixelMse, squareSum[i] / kBlocks);
+    figures.worstPixelMean = std::max(figures.worstPixelMean, std::abs(errorSum[i] / kBlocks));
+    figures.overallMse += squareSum[i] / (64.0 * kBlocks);
+    figures.overallMean += errorSum[i] / (64.0 * kBlocks);
+  }
+  return figures;
+}
+
+Result Portable(std::array<int16_t, 64> block) {
+  std::array<int32_t, 64> out{};
+  ChenWangTransform(block.data(), out.data());
+  Result result;
+  std::copy(out.begin(), out.end(), result.begin());
+  return result;
+}
+
+template <void (*Model)(int16_t*)>
+Result RowColumn(std::array<int16_t, 64> block) {
+  Model(block.data());
+  Result result;
+  std::copy(block.begin(), block.end(), result.begin());
+  return result;
+}
+
+struct Range {
+  int low, high, sign;
+};
+
+constexpr Range kRanges[] = {{256, 255, 1}, {5, 5, 1}, {300, 300, 1},
+                             {256, 255, -1}, {5, 5, -1}, {300, 300, -1}};
+
+void Report(const char* name, const Transform& transform, bool requireIeee1180) {
+  std::printf("%-9s %-11s %6s %10s %10s %10s %10s\n", "transform", "range", "peak", "pixel mse",
+              "mse", "pixel mean", "mean");
+  for (const Range& range : kRanges) {
+    const Figures f = Measure(transform, range.low, range.high, range.sign);
+    const std::string label = std::string(range.sign < 0 ? "-" : "+") + "[-" +
+                              std::to_string(range.low) + "," + std::to_string(range.high) + "]";
+    std::printf("%-9s %-11s %6.0f %10.6f %10.6f %10.6f %10.6f\n", name, label.c_str(), f.peak,
+                f.worstPixelMse, f.overallMse, f.worstPixelMean, f.overallMean);
+    if (requireIeee1180) {
+      SCOPED_TRACE(label);
+      EXPECT_LE(f.peak, 1);
+      EXPECT_LE(f.worstPixelMse, 0.06);
+      EXPECT_LE(f.overallMse, 0.02);
+      EXPECT_LE(f.worstPixelMean, 0.015);
+      EXPECT_LE(std::abs(f.overallMean), 0.0015);
+    }
+  }
+  const Result zero = transform({});
+  EXPECT_TRUE(std::all_of(zero.begin(), zero.end(), [](int v) { return v == 0; }))
+      << name << " turns an all-zero block into non-zero output";
+}
+
+TEST(IdctAccuracy, PortableMeetsIeee1180) { Report("portable", Portable, true); }
+
+TEST(IdctAccuracy, MmxFigures) { Report("mmx", RowColumn<MmxTransformModel>, false); }
+
+TEST(IdctAccuracy, Sse2Figures) { Report("sse2", RowColumn<Sse2TransformModel>, false); }
+
+}  // namespace
+}  // namespace kovalmo
