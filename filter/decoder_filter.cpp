@@ -1,0 +1,226 @@
+#include "filter/decoder_filter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace kovalmo {
+
+using namespace fw;
+
+namespace {
+
+// Shown pictures re-delivered for a highlight change are at most this many
+// milliseconds apart.
+constexpr uint32_t kRedeliverThrottleMs = 200;
+constexpr size_t kMaxSnapshotPath = 259;
+
+uint32_t ReadWord(std::span<const uint8_t> data, size_t index) {
+  uint32_t value = 0;
+  std::memcpy(&value, data.data() + index * 4, 4);
+  return value;
+}
+
+}  // namespace
+
+CDecoderFilter::CDecoderFilter(std::unique_ptr<PictureDecoder> decoder,
+                               std::unique_ptr<PictureConverter> converter, TickSource* ticks)
+    : BaseFilter(filterLock_),
+      decoder_(std::move(decoder)),
+      converter_(std::move(converter)),
+      ticks_(ticks ? *ticks : steadyTicks_) {}
+
+CDecoderFilter::~CDecoderFilter() {
+  videoIn_.reset();
+  videoOut_.reset();
+  subpictureIn_.reset();
+  line21Out_.reset();
+}
+
+BasePin* CDecoderFilter::GetPin(int n) {
+  std::lock_guard guard(filterLock_);
+  if (!videoIn_) videoIn_ = std::make_unique<CVideoInputPin>(*this, filterLock_);
+  if (!videoOut_) videoOut_ = std::make_unique<CVideoOutputPin>(*this, filterLock_, *converter_);
+  if (!subpictureIn_) subpictureIn_ = std::make_unique<CSubpictureInputPin>(*this, filterLock_);
+  if (!line21Out_) line21Out_ = std::make_unique<CLine21OutputPin>(*this, filterLock_);
+  switch (n) {
+    case kVideoIn: return videoIn_.get();
+    case kSubpictureIn: return subpictureIn_.get();
+    case kVideoOut: return videoOut_.get();
+    case kLine21Out: return line21Out_.get();
+    default: return nullptr;
+  }
+}
+
+CVideoInputPin* CDecoderFilter::VideoInput() {
+  return static_cast<CVideoInputPin*>(GetPin(kVideoIn));
+}
+CSubpictureInputPin* CDecoderFilter::SubpictureInput() {
+  return static_cast<CSubpictureInputPin*>(GetPin(kSubpictureIn));
+}
+CVideoOutputPin* CDecoderFilter::VideoOutput() {
+  return static_cast<CVideoOutputPin*>(GetPin(kVideoOut));
+}
+CLine21OutputPin* CDecoderFilter::Line21Output() {
+  return static_cast<CLine21OutputPin*>(GetPin(kLine21Out));
+}
+
+HRESULT CDecoderFilter::Stop() {
+  std::lock_guard guard(filterLock_);
+  if (State() == FilterState::Stopped) return S_OK;
+  GetPin(0);
+  if (videoIn_->IsConnected() && subpictureIn_->IsConnected() && videoOut_->IsConnected() &&
+      line21Out_->IsConnected()) {
+    videoIn_->Inactive();
+    subpictureIn_->Inactive();
+    std::lock_guard streaming(streamingLock_);
+    videoOut_->Inactive();
+    SetState(FilterState::Stopped);
+  } else {
+    SetState(FilterState::Stopped);
+  }
+  return S_OK;
+}
+
+HRESULT CDecoderFilter::Pause() {
+  std::lock_guard guard(filterLock_);
+  if (State() == FilterState::Paused) return S_OK;
+  if (!VideoOutput()->IsConnected()) {
+    SetState(FilterState::Paused);
+    return S_OK;
+  }
+  if (State() == FilterState::Stopped) {
+    // Waits for a sample in progress to finish.
+    std::lock_guard streaming(streamingLock_);
+  }
+  return BaseFilter::Pause();
+}
+
+HRESULT CDecoderFilter::Run(int64_t startTime) {
+  std::lock_guard guard(filterLock_);
+  {
+    std::lock_guard store(storeLock_);
+    EnsureDecoderInitialised();
+  }
+  return BaseFilter::Run(startTime);
+}
+
+void CDecoderFilter::EnsureDecoderInitialised() {
+  if (decoderInitialised_) return;
+  decoder_->Init(cpuFeatureWord_, *this);
+  decoderInitialised_ = true;
+}
+
+HRESULT CDecoderFilter::Set(const Guid& set, uint32_t id, std::span<const uint8_t> data) {
+  if (set == KSPROPSETID_DecoderPrivate) {
+    switch (id) {
+      case 0:
+        if (data.size() >= 4) cpuFeatureWord_ = ReadWord(data, 0);
+        return S_FALSE;
+      case 3: {
+        if (data.size() < 16) return E_INVALIDARG;
+        const ColourValues values{static_cast<int32_t>(ReadWord(data, 0)),
+                                  static_cast<int32_t>(ReadWord(data, 1)),
+                                  static_cast<int32_t>(ReadWord(data, 2)),
+                                  static_cast<int32_t>(ReadWord(data, 3))};
+        VideoOutput()->SetColourControls(values);
+        return S_OK;
+      }
+      case 4: {
+        const auto end = std::find(data.begin(), data.end(), uint8_t{0});
+        const size_t length = static_cast<size_t>(end - data.begin());
+        if (length == 0 || length > kMaxSnapshotPath) return S_FALSE;
+        TakeSnapshot(std::string(data.begin(), end));
+        return S_FALSE;
+      }
+      default: return S_FALSE;
+    }
+  }
+  if (set == AM_KSPROPSETID_FrameStep) return id >= 1 && id <= 4 ? S_OK : S_FALSE;
+  return S_FALSE;
+}
+
+HRESULT CDecoderFilter::Get(const Guid& set, uint32_t id, std::span<uint8_t> data) {
+  if (set == KSPROPSETID_DecoderPrivate && id == 3) {
+    if (data.size() < 16) return E_INVALIDARG;
+    const ColourValues values = VideoOutput()->GetColourControls();
+    const int32_t words[4] = {values.brightness, values.contrast, values.cbShift, values.crShift};
+    std::memcpy(data.data(), words, sizeof(words));
+    return S_OK;
+  }
+  if (set == AM_KSPROPSETID_FrameStep) return id >= 1 && id <= 4 ? S_OK : S_FALSE;
+  return S_FALSE;
+}
+
+HRESULT CDecoderFilter::QuerySupported(const Guid& /*set*/, uint32_t /*id*/) const { return S_OK; }
+
+bool CDecoderFilter::TakeSnapshot(const std::string& path) {
+  std::lock_guard store(storeLock_);
+  CVideoOutputPin* out = VideoOutput();
+  out->SetSnapshotRequest(path);
+  if (DecodedPicture* picture = decoderInitialised_ ? decoder_->FindNewestShown() : nullptr)
+    DeliverStampedLocked(*picture);
+  out->ClearSnapshotRequest();
+  return out->SnapshotWritten();
+}
+
+void CDecoderFilter::RedeliverLatest() {
+  std::lock_guard store(storeLock_);
+  if (!decoderInitialised_) return;
+  if (DecodedPicture* picture = decoder_->FindNewestShown()) DeliverStampedLocked(*picture);
+}
+
+void CDecoderFilter::RedeliverLatestThrottled() {
+  std::lock_guard store(storeLock_);
+  if (!decoderInitialised_) return;
+  if (ticks_.TickCount() - lastDeliveryTick_ < kRedeliverThrottleMs) return;
+  if (DecodedPicture* picture = decoder_->FindNewestShown()) {
+    picture->pts = 0;
+    DeliverStampedLocked(*picture);
+  }
+}
+
+void CDecoderFilter::FeedDecoder(std::span<const uint8_t> data, int64_t start, int64_t arrival,
+                                 bool discontinuity) {
+  std::unique_lock store(storeLock_);
+  EnsureDecoderInitialised();
+  storeHolder_ = &store;
+  storeHolderThread_ = std::this_thread::get_id();
+  decoder_->Feed(data, start, arrival, discontinuity);
+  storeHolder_ = nullptr;
+}
+
+void CDecoderFilter::FlushDecoder() {
+  std::unique_lock store(storeLock_);
+  if (!decoderInitialised_) return;
+  storeHolder_ = &store;
+  storeHolderThread_ = std::this_thread::get_id();
+  decoder_->Flush();
+  storeHolder_ = nullptr;
+}
+
+HRESULT CDecoderFilter::DeliverDownstream(MediaSample& sample) {
+  // The caller holds storeLock_ (either through storeHolder_ or as a
+  // re-delivery), so storeHolder_ is stable here.
+  if (storeHolder_ && storeHolderThread_ == std::this_thread::get_id()) {
+    storeHolder_->unlock();
+    const HRESULT hr = VideoOutput()->Deliver(sample);
+    storeHolder_->lock();
+    return hr;
+  }
+  return VideoOutput()->Deliver(sample);
+}
+
+int CDecoderFilter::DeliverStamped(DecodedPicture& picture) {
+  return DeliverStampedLocked(picture);
+}
+
+int CDecoderFilter::DeliverStampedLocked(DecodedPicture& picture) {
+  lastDeliveryTick_ = ticks_.TickCount();
+  const int late = VideoOutput()->DeliverPicture(picture);
+  picture.deliveryStamp = ++deliveryStampCounter_;
+  return late;
+}
+
+}  // namespace kovalmo

@@ -1,0 +1,100 @@
+// CDecoderFilter: the decoder element with its four pins, its state changes,
+// its property sets and the delivery of decoded pictures.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+#include "filter/framework/base_filter.h"
+#include "filter/framework/guid.h"
+#include "filter/line21_output_pin.h"
+#include "filter/picture_decoder.h"
+#include "filter/subpicture_input_pin.h"
+#include "filter/video_input_pin.h"
+#include "filter/video_output_pin.h"
+
+namespace kovalmo {
+
+inline constexpr fw::Guid CLSID_KovalmoDecoder{
+    0xA3C71E40, 0x9B52, 0x4F86, {0xB7, 0xD4, 0x61, 0xE0, 0xC9, 0x3A, 0x2F, 0x15}};
+
+class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
+ public:
+  enum PinIndex { kVideoIn = 0, kSubpictureIn = 1, kVideoOut = 2, kLine21Out = 3 };
+
+  CDecoderFilter(std::unique_ptr<PictureDecoder> decoder,
+                 std::unique_ptr<PictureConverter> converter,
+                 fw::TickSource* ticks = nullptr);
+  ~CDecoderFilter() override;
+
+  fw::Guid GetClassID() const { return CLSID_KovalmoDecoder; }
+  int GetPinCount() override { return 4; }
+  // Creates the missing pins, then returns pin n or null.
+  fw::BasePin* GetPin(int n) override;
+  CVideoInputPin* VideoInput();
+  CSubpictureInputPin* SubpictureInput();
+  CVideoOutputPin* VideoOutput();
+  CLine21OutputPin* Line21Output();
+
+  fw::HRESULT Stop() override;
+  fw::HRESULT Pause() override;
+  fw::HRESULT Run(int64_t startTime) override;
+
+  // Property sets of the filter.
+  fw::HRESULT Set(const fw::Guid& set, uint32_t id, std::span<const uint8_t> data);
+  fw::HRESULT Get(const fw::Guid& set, uint32_t id, std::span<uint8_t> data);
+  fw::HRESULT QuerySupported(const fw::Guid& set, uint32_t id) const;
+
+  // Re-deliver the most recent shown picture (snapshot, highlight refresh).
+  void RedeliverLatest();
+  // Writes the most recent shown picture to `path` as a BMP; false when no
+  // file was written (no picture, no free buffer, file not writable).
+  bool TakeSnapshot(const std::string& path);
+  void RedeliverLatestThrottled();
+
+  // For the pins: streaming, the decoder and downstream delivery.
+  std::mutex& StreamingLock() { return streamingLock_; }
+  void FeedDecoder(std::span<const uint8_t> data, int64_t start, int64_t arrival,
+                   bool discontinuity);
+  void FlushDecoder();
+  // Delivers a sample on the video output; the decoder's store is free for
+  // re-deliveries while the streaming thread waits downstream.
+  fw::HRESULT DeliverDownstream(fw::MediaSample& sample);
+
+  bool DecoderInitialised() const { return decoderInitialised_; }
+  uint32_t CpuFeatureWord() const { return cpuFeatureWord_; }
+
+ private:
+  int DeliverStamped(DecodedPicture& picture) override;
+  void EnsureDecoderInitialised();  // caller holds storeLock_
+  int DeliverStampedLocked(DecodedPicture& picture);
+
+  std::recursive_mutex filterLock_;
+  std::mutex streamingLock_;
+  // Guards the decoder and its picture store. The streaming thread holds it
+  // while it decodes and lets it go while it waits on the downstream pin.
+  std::mutex storeLock_;
+  std::unique_lock<std::mutex>* storeHolder_ = nullptr;
+  std::thread::id storeHolderThread_;
+
+  std::unique_ptr<PictureDecoder> decoder_;
+  std::unique_ptr<PictureConverter> converter_;
+  fw::SteadyTickSource steadyTicks_;
+  fw::TickSource& ticks_;
+
+  std::unique_ptr<CVideoInputPin> videoIn_;
+  std::unique_ptr<CSubpictureInputPin> subpictureIn_;
+  std::unique_ptr<CVideoOutputPin> videoOut_;
+  std::unique_ptr<CLine21OutputPin> line21Out_;
+
+  bool decoderInitialised_ = false;
+  uint32_t cpuFeatureWord_ = 0;
+  uint32_t lastDeliveryTick_ = 0;
+  uint32_t deliveryStampCounter_ = 0;
+};
+
+}  // namespace kovalmo

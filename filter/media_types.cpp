@@ -1,0 +1,107 @@
+#include "filter/media_types.h"
+
+namespace kovalmo {
+
+using namespace fw;
+
+MediaType DvdPackVideoType() {
+  MediaType type;
+  type.majortype = MEDIATYPE_DVD_ENCRYPTED_PACK;
+  type.subtype = MEDIASUBTYPE_MPEG2_VIDEO;
+  Mpeg2VideoInfo info{};
+  info.dwProfile = AM_MPEG2Profile_Main;
+  info.dwLevel = AM_MPEG2Level_Main;
+  info.dwFlags = AMMPEG2_DoPanScan;
+  type.SetFormat(FORMAT_MPEG2_VIDEO, info);
+  return type;
+}
+
+MediaType ElementaryVideoType() {
+  MediaType type;
+  type.majortype = MEDIATYPE_Video;
+  type.subtype = MEDIASUBTYPE_MPEG2_VIDEO;
+  type.formattype = FORMAT_MPEG2_VIDEO;
+  return type;
+}
+
+MediaType SubpictureType() {
+  MediaType type;
+  type.majortype = MEDIATYPE_DVD_ENCRYPTED_PACK;
+  type.subtype = MEDIASUBTYPE_DVD_SUBPICTURE;
+  return type;
+}
+
+MediaType Line21Type() {
+  MediaType type;
+  type.majortype = MEDIATYPE_AUXLine21Data;
+  type.subtype = MEDIASUBTYPE_Line21_BytePair;
+  return type;
+}
+
+MediaType Yuy2OutputType() {
+  VideoInfoHeader2 vih{};
+  vih.rcTarget = {0, 0, 720, 576};
+  vih.dwBitErrorRate = 1000;
+  vih.AvgTimePerFrame = 333667;
+  vih.dwPictAspectRatioX = 4;
+  vih.dwPictAspectRatioY = 3;
+  vih.bmiHeader.biSize = 40;
+  vih.bmiHeader.biWidth = 720;
+  vih.bmiHeader.biHeight = 576;
+  vih.bmiHeader.biPlanes = 1;
+  vih.bmiHeader.biBitCount = 16;
+  vih.bmiHeader.biCompression = kFourccYUY2;
+  vih.bmiHeader.biSizeImage = 720 * 576 * 2;
+  vih.bmiHeader.biClrUsed = 0x00FFFFFF;
+
+  MediaType type;
+  type.majortype = MEDIATYPE_Video;
+  type.subtype = MEDIASUBTYPE_YUY2;
+  type.SetFormat(FORMAT_VideoInfo2, vih);
+  type.lSampleSize = vih.bmiHeader.biSizeImage;
+  type.SetVariableSize();
+  type.bTemporalCompression = false;
+  return type;
+}
+
+AspectRatio AspectFromCode(int aspectRatioCode) {
+  switch (aspectRatioCode) {
+    case 3: return {16, 9};
+    case 4: return {221, 100};
+    default: return {4, 3};
+  }
+}
+
+int64_t FrameDurationFromCode(int frameRateCode) {
+  static constexpr int64_t kDurations[] = {333667, 417084, 416666, 400000, 333667,
+                                           333333, 200000, 166833, 166667};
+  if (frameRateCode < 1 || frameRateCode > 8) return 333667;
+  return kDurations[frameRateCode];
+}
+
+MediaType AnnouncedOutputType(const MediaType& base, int width, int height,
+                              int aspectRatioCode, int frameRateCode) {
+  MediaType type = base;
+  VideoInfoHeader2 vih = type.FormatAs<VideoInfoHeader2>().value_or(VideoInfoHeader2{});
+  const AspectRatio aspect = AspectFromCode(aspectRatioCode);
+  vih.rcTarget = {0, 0, width, height};
+  vih.bmiHeader.biWidth = width;
+  vih.bmiHeader.biHeight = height;
+  vih.bmiHeader.biSizeImage = static_cast<uint32_t>(width * height * 2);
+  vih.bmiHeader.biPlanes = 1;
+  vih.bmiHeader.biBitCount = 16;
+  vih.bmiHeader.biCompression = kFourccYUY2;
+  vih.bmiHeader.biXPelsPerMeter = 0;
+  vih.bmiHeader.biYPelsPerMeter = 0;
+  vih.bmiHeader.biClrUsed = 0x00FFFFFF;
+  vih.bmiHeader.biClrImportant = 0;
+  vih.dwPictAspectRatioX = aspect.x;
+  vih.dwPictAspectRatioY = aspect.y;
+  vih.AvgTimePerFrame = FrameDurationFromCode(frameRateCode);
+  type.SetFormat(FORMAT_VideoInfo2, vih);
+  type.lSampleSize = vih.bmiHeader.biSizeImage;
+  type.SetVariableSize();
+  return type;
+}
+
+}  // namespace kovalmo

@@ -1,0 +1,33 @@
+// The media types the filter's pins propose, and the tables that turn MPEG
+// aspect-ratio and frame-rate codes into format-block values.
+#pragma once
+
+#include <cstdint>
+
+#include "filter/framework/media_type.h"
+
+namespace kovalmo {
+
+// "Video In" position 0: DVD packs with the MPEG-2 video format block.
+fw::MediaType DvdPackVideoType();
+// "Video In" position 1: plain MPEG-2 video, no format block.
+fw::MediaType ElementaryVideoType();
+fw::MediaType SubpictureType();
+fw::MediaType Line21Type();
+// "Video Out": YUY2 720 x 576 in a VIDEOINFOHEADER2.
+fw::MediaType Yuy2OutputType();
+
+struct AspectRatio {
+  uint32_t x;
+  uint32_t y;
+};
+AspectRatio AspectFromCode(int aspectRatioCode);
+// 100 ns per frame.
+int64_t FrameDurationFromCode(int frameRateCode);
+
+// `base` with its VIDEOINFOHEADER2 set for a YUY2 picture of the given
+// size, aspect and frame rate.
+fw::MediaType AnnouncedOutputType(const fw::MediaType& base, int width, int height,
+                                  int aspectRatioCode, int frameRateCode);
+
+}  // namespace kovalmo

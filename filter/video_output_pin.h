@@ -1,0 +1,72 @@
+// "Video Out": converts each decoded picture to YUY2, stamps it and delivers
+// it downstream; announces format changes; takes the renderer's lateness.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "decoder/picture.h"
+#include "filter/framework/base_filter.h"
+#include "filter/picture_decoder.h"
+
+namespace kovalmo {
+
+class CDecoderFilter;
+
+class CVideoOutputPin : public fw::BaseOutputPin {
+ public:
+  static constexpr int32_t kBufferSize = 829440;  // 720 x 576 YUY2
+
+  CVideoOutputPin(CDecoderFilter& filter, std::recursive_mutex& lock,
+                  PictureConverter& converter);
+
+  fw::HRESULT CheckMediaType(const fw::MediaType& type) override;
+  fw::HRESULT GetMediaType(int position, fw::MediaType* type) override;
+  fw::HRESULT DecideBufferSize(fw::MemAllocator& allocator) override;
+  // Clears the last delivered time stamp, then commits the allocator.
+  fw::HRESULT Active() override;
+  // The renderer's quality message: `late` in 100 ns.
+  fw::HRESULT Notify(int64_t late);
+
+  // Delivers one picture; returns the late count (0 when nothing went out).
+  int DeliverPicture(DecodedPicture& picture);
+
+  void SetColourControls(const ColourValues& values) { converter_.SetColourControls(values); }
+  ColourValues GetColourControls() const { return converter_.GetColourControls(); }
+  // While a path is set, the next delivery writes a snapshot instead.
+  void SetSnapshotRequest(std::string path);
+  void ClearSnapshotRequest();
+  // Did the last snapshot request write its file?
+  bool SnapshotWritten() const { return snapshotWritten_; }
+
+  // Forgets the last time stamp, as after a seek.
+  void ResetLastTime();
+
+  int64_t Late() const { return late_; }
+  int64_t LastTime() const;
+  int64_t FrameDuration() const;
+  int OutputWidth() const;
+  int OutputHeight() const;
+
+ private:
+  CDecoderFilter& decoderFilter_;
+  PictureConverter& converter_;
+  std::atomic<int64_t> late_{0};
+
+  // Fields shared by the streaming thread and the re-deliveries.
+  mutable std::mutex fieldsLock_;
+  int64_t lastTime_ = 0;
+  int announcedAspect_ = 0;
+  int announcedWidth_ = 721;  // matches no picture: the first one announces
+  int announcedHeight_ = 481;
+  int announcedFrameRate_ = 0;
+  int64_t frameDuration_ = 0;
+  int outputWidth_ = 720;
+  int outputHeight_ = 480;
+  std::string snapshotPath_;
+  bool snapshotWritten_ = false;
+};
+
+}  // namespace kovalmo
