@@ -1,0 +1,84 @@
+#include "filter/subpicture/subpicture_units.h"
+
+#include "filter/subpicture/subpicture_pack.h"
+
+namespace kovalmo {
+namespace {
+
+int64_t PtsOf(const CSubpictureUnit& unit) {
+  std::lock_guard guard(unit.lock);
+  return unit.Pts;
+}
+
+}  // namespace
+
+CSubpictureUnit& SubpictureUnits::ChooseUnit(int64_t p) {
+  std::lock_guard choosing(choice_);
+  const int64_t pts0 = PtsOf(units_[0]);
+  const int64_t pts1 = PtsOf(units_[1]);
+  CSubpictureUnit* unit = nullptr;
+  if (p == pts0) {
+    unit = &units_[0];
+  } else if (p == pts1) {
+    unit = &units_[1];
+  } else {
+    unit = pts1 <= pts0 ? &units_[1] : &units_[0];
+    unit->Clear();
+  }
+  if (p != 0) {
+    std::lock_guard guard(unit->lock);
+    unit->Pts = p;
+  }
+  return *unit;
+}
+
+void SubpictureUnits::Receive(std::span<const uint8_t> sample, std::optional<int64_t> start) {
+  if (sample.empty()) return;
+  if (start) lastStart_ = *start;
+  const auto payload = SubpicturePayload(sample);
+  if (!payload) return;
+  ChooseUnit(lastStart_).ReceivePayload(*payload);
+}
+
+bool SubpictureUnits::SetProperty(uint32_t id, std::span<const uint8_t> data) {
+  switch (id) {
+    case kSubpicPalette:
+      if (data.size() >= kPalettePropertySize) SetPalette(PaletteFromProperty(data));
+      return true;
+    case kSubpicHighlight:
+      if (const auto record = ParseHighlightRecord(data)) SetHighlight(*record);
+      return true;
+    case kSubpicCompositeOn:
+      if (data.size() >= 4) SetCompositing((data[0] | data[1] | data[2] | data[3]) != 0);
+      return false;
+    default: return false;
+  }
+}
+
+void SubpictureUnits::SetPalette(const Palette16& palette) {
+  for (auto& unit : units_) {
+    std::lock_guard guard(unit.lock);
+    unit.Palette = palette;
+  }
+}
+
+void SubpictureUnits::SetHighlight(const HighlightRecord& record) {
+  if (record.StartPTM == 0) return;
+  // The redraw goes through the output's delivery, which takes its own
+  // locks and then draws both units: it must not be asked for while a unit
+  // lock is held.
+  if (ChooseUnit(PtmTo100ns(record.StartPTM)).SetHighlight(record) && redraw_) redraw_();
+}
+
+void SubpictureUnits::SetCompositing(bool on) {
+  for (auto& unit : units_) {
+    std::lock_guard guard(unit.lock);
+    unit.Compositing = on;
+  }
+}
+
+void SubpictureUnits::ClearAll() {
+  for (auto& unit : units_) unit.Clear();
+}
+
+}  // namespace kovalmo
