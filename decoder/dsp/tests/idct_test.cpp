@@ -107,6 +107,7 @@ TEST(SelectIdct, FlagsChooseTheTransform) {
       {kCpuMmxExt, kMmxName},
       {kCpuMmxExtAlt, kMmxName},
       {kCpuMmx | kCpuMmxExt, kMmxName},
+      {kCpuMmxExt | kCpuMmxExtAlt, kMmxName},
       {kCpuSse2, kSse2Name},
       {kCpuMmx | kCpuSse2, kSse2Name},
       {kCpuMmx | kCpuMmxExt | kCpuSse2 | kCpuMmxExtAlt, kSse2Name},
