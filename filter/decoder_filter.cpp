@@ -165,44 +165,50 @@ bool CDecoderFilter::TakeSnapshot(const std::string& path) {
   return out->SnapshotWritten();
 }
 
+template <typename Work>
+void CDecoderFilter::Delivering(Work work) {
+  std::lock_guard delivery(deliveryLock_);
+  std::unique_lock store(storeLock_);
+  storeHolder_ = &store;
+  storeHolderThread_ = std::this_thread::get_id();
+  work();
+  storeHolder_ = nullptr;
+}
+
 void CDecoderFilter::RedeliverLatest() {
-  std::lock_guard store(storeLock_);
-  if (!decoderInitialised_) return;
-  if (DecodedPicture* picture = decoder_->FindNewestShown()) DeliverStampedLocked(*picture);
+  Delivering([this] {
+    if (!decoderInitialised_) return;
+    if (DecodedPicture* picture = decoder_->FindNewestShown()) DeliverStampedLocked(*picture);
+  });
 }
 
 void CDecoderFilter::RedeliverLatestThrottled() {
-  std::lock_guard store(storeLock_);
-  if (!decoderInitialised_) return;
-  if (ticks_.TickCount() - lastDeliveryTick_ < kRedeliverThrottleMs) return;
-  if (DecodedPicture* picture = decoder_->FindNewestShown()) {
-    picture->pts = 0;
-    DeliverStampedLocked(*picture);
-  }
+  Delivering([this] {
+    if (!decoderInitialised_) return;
+    if (ticks_.TickCount() - lastDeliveryTick_ < kRedeliverThrottleMs) return;
+    if (DecodedPicture* picture = decoder_->FindNewestShown()) {
+      picture->pts = 0;
+      DeliverStampedLocked(*picture);
+    }
+  });
 }
 
 void CDecoderFilter::FeedDecoder(std::span<const uint8_t> data, int64_t start, int64_t arrival,
                                  bool discontinuity) {
-  std::unique_lock store(storeLock_);
-  EnsureDecoderInitialised();
-  storeHolder_ = &store;
-  storeHolderThread_ = std::this_thread::get_id();
-  decoder_->Feed(data, start, arrival, discontinuity);
-  storeHolder_ = nullptr;
+  Delivering([&] {
+    EnsureDecoderInitialised();
+    decoder_->Feed(data, start, arrival, discontinuity);
+  });
 }
 
 void CDecoderFilter::FlushDecoder() {
-  std::unique_lock store(storeLock_);
-  if (!decoderInitialised_) return;
-  storeHolder_ = &store;
-  storeHolderThread_ = std::this_thread::get_id();
-  decoder_->Flush();
-  storeHolder_ = nullptr;
+  Delivering([this] {
+    if (decoderInitialised_) decoder_->Flush();
+  });
 }
 
 HRESULT CDecoderFilter::DeliverDownstream(MediaSample& sample) {
-  // The caller holds storeLock_ (either through storeHolder_ or as a
-  // re-delivery), so storeHolder_ is stable here.
+  // The caller holds storeLock_, so storeHolder_ is stable here.
   if (storeHolder_ && storeHolderThread_ == std::this_thread::get_id()) {
     storeHolder_->unlock();
     const HRESULT hr = VideoOutput()->Deliver(sample);

@@ -71,12 +71,19 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
  private:
   int DeliverStamped(DecodedPicture& picture) override;
   void EnsureDecoderInitialised();  // caller holds storeLock_
+  // Runs `work` holding deliveryLock_ and storeLock_, as a delivering thread.
+  template <typename Work>
+  void Delivering(Work work);
   int DeliverStampedLocked(DecodedPicture& picture);
 
   std::recursive_mutex filterLock_;
   std::mutex streamingLock_;
-  // Guards the decoder and its picture store. The streaming thread holds it
-  // while it decodes and lets it go while it waits on the downstream pin.
+  // Serialises every delivery that goes downstream, so time stamps leave in
+  // order. Taken before storeLock_.
+  std::mutex deliveryLock_;
+  // Guards the decoder and its picture store. A delivering thread lets it go
+  // while it waits on the downstream pin, so that a snapshot (which delivers
+  // nothing downstream) can still be taken then.
   std::mutex storeLock_;
   std::unique_lock<std::mutex>* storeHolder_ = nullptr;
   std::thread::id storeHolderThread_;

@@ -136,6 +136,7 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture) {
                          ? requested->FormatAs<VideoInfoHeader2>()
                          : std::nullopt;
     if (!vih) {
+      if (!snapshotPath_.empty()) return 0;
       fields.unlock();
       decoderFilter_.DeliverDownstream(*sample);
       return 0;

@@ -295,5 +295,21 @@ TEST(Redelivery, SerialisedWithStreamingDeliveries) {
     ASSERT_GT(rig.videoOut.received[i].start, rig.videoOut.received[i - 1].start);
 }
 
+TEST(Snapshot, TakenWhileTheStreamingThreadWaitsDownstream) {
+  DeliveryRig rig;
+  rig.Deliver(rig.Picture(400000));
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  rig.videoOut.block = &released;
+  std::future<void> entered = rig.videoOut.entered.get_future();
+  rig.decoder->queued.push_back(&rig.Picture(800000));
+  std::thread streaming([&] { Send(*rig.filter, std::vector<uint8_t>(4)); });
+  entered.wait();
+  EXPECT_TRUE(rig.filter->TakeSnapshot("/tmp/paused.bmp"));
+  release.set_value();
+  streaming.join();
+  EXPECT_EQ(rig.converter->snapshots.size(), 1u);
+}
+
 }  // namespace
 }  // namespace kovalmo::test

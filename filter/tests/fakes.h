@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -143,6 +144,10 @@ class FakeDownstream : public fw::DownstreamPin {
   fw::HRESULT QueryAccept(const fw::MediaType&) override { return fw::S_OK; }
   fw::MemAllocator* GetAllocator() override { return &allocator; }
   fw::HRESULT Receive(fw::MediaSample& sample) override {
+    if (block) {
+      entered.set_value();
+      block->wait();
+    }
     Received r{};
     sample.GetTime(&r.start, &r.stop);
     if (const fw::MediaType* type = sample.GetMediaType()) r.type = *type;
@@ -169,6 +174,10 @@ class FakeDownstream : public fw::DownstreamPin {
   int beginFlushes = 0;
   int endFlushes = 0;
   fw::HRESULT dynamicAccept = fw::S_OK;
+  // When set, Receive signals `entered` and waits for `block`, like a
+  // renderer holding a paused picture.
+  std::shared_future<void>* block = nullptr;
+  std::promise<void> entered;
   std::shared_ptr<std::vector<std::string>> log;
 };
 
