@@ -70,15 +70,17 @@ __m128i AddSub(__m128i pixels, const Vectors& v) {
   return _mm_subs_epu8(_mm_adds_epu8(pixels, v.add), v.sub);
 }
 
-template <bool kFull>
-void Store(__m128i luma, __m128i chroma, uint8_t* out, const Vectors* v) {
-  if (v != nullptr) luma = Contrast(luma, *v);
+// Interleaves luma with chroma and stores 8 or 16 pixels; with `v`, the
+// contrast step comes first and the add and subtract after.
+template <bool kFull, bool kAdjust>
+void Store(__m128i luma, __m128i chroma, uint8_t* out, const Vectors& v) {
+  if constexpr (kAdjust) luma = Contrast(luma, v);
   __m128i lo = _mm_unpacklo_epi8(luma, chroma);
-  if (v != nullptr) lo = AddSub(lo, *v);
+  if constexpr (kAdjust) lo = AddSub(lo, v);
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lo);
   if constexpr (kFull) {
     __m128i hi = _mm_unpackhi_epi8(luma, chroma);
-    if (v != nullptr) hi = AddSub(hi, *v);
+    if constexpr (kAdjust) hi = AddSub(hi, v);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), hi);
   }
 }
@@ -109,36 +111,44 @@ void ForEachStep(int groups, Step step) {
   if (g < groups) step(g, Half{});
 }
 
-void InterleaveRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
-                   int groups) {
+template <bool kAdjust>
+void ConvertRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int groups,
+                const Vectors& v) {
   ForEachStep(groups, [&](int g, auto full) {
     constexpr bool kFull = decltype(full)::value;
-    Store<kFull>(LoadLuma<kFull>(y + 8 * g), LoadChroma<kFull>(cb + 4 * g, cr + 4 * g),
-                 out + 16 * g, nullptr);
+    Store<kFull, kAdjust>(LoadLuma<kFull>(y + 8 * g), LoadChroma<kFull>(cb + 4 * g, cr + 4 * g),
+                          out + 16 * g, v);
   });
 }
 
-void AdjustRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int groups,
-               const ColourAdjust& adjust) {
-  const Vectors v = LoadVectors(adjust);
-  ForEachStep(groups, [&](int g, auto full) {
-    constexpr bool kFull = decltype(full)::value;
-    Store<kFull>(LoadLuma<kFull>(y + 8 * g), LoadChroma<kFull>(cb + 4 * g, cr + 4 * g),
-                 out + 16 * g, &v);
-  });
-}
-
+template <bool kAdjust>
 void CombRow(const uint8_t* above, const uint8_t* cur, const uint8_t* below, const uint8_t* cb,
-             const uint8_t* cr, uint8_t* out, int groups, const ColourAdjust* adjust) {
-  Vectors v{};
-  if (adjust != nullptr) v = LoadVectors(*adjust);
-  const Vectors* vectors = adjust != nullptr ? &v : nullptr;
+             const uint8_t* cr, uint8_t* out, int groups, const Vectors& v) {
   ForEachStep(groups, [&](int g, auto full) {
     constexpr bool kFull = decltype(full)::value;
     const __m128i luma = Comb(LoadLuma<kFull>(above + 8 * g), LoadLuma<kFull>(cur + 8 * g),
                               LoadLuma<kFull>(below + 8 * g));
-    Store<kFull>(luma, LoadChroma<kFull>(cb + 4 * g, cr + 4 * g), out + 16 * g, vectors);
+    Store<kFull, kAdjust>(luma, LoadChroma<kFull>(cb + 4 * g, cr + 4 * g), out + 16 * g, v);
   });
+}
+
+void InterleaveRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out,
+                   int groups) {
+  ConvertRow<false>(y, cb, cr, out, groups, Vectors{});
+}
+
+void AdjustRow(const uint8_t* y, const uint8_t* cb, const uint8_t* cr, uint8_t* out, int groups,
+               const ColourAdjust& adjust) {
+  ConvertRow<true>(y, cb, cr, out, groups, LoadVectors(adjust));
+}
+
+void CombRow(const uint8_t* above, const uint8_t* cur, const uint8_t* below, const uint8_t* cb,
+             const uint8_t* cr, uint8_t* out, int groups, const ColourAdjust* adjust) {
+  if (adjust != nullptr) {
+    CombRow<true>(above, cur, below, cb, cr, out, groups, LoadVectors(*adjust));
+  } else {
+    CombRow<false>(above, cur, below, cb, cr, out, groups, Vectors{});
+  }
 }
 
 }  // namespace

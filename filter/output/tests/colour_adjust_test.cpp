@@ -9,7 +9,7 @@ namespace {
 
 using Bytes = std::array<uint8_t, 8>;
 
-TEST(ColourAdjust, NeutralControlsDisableAdjustment) {
+TEST(OutputColourAdjust, NeutralControlsDisableAdjustment) {
   const ColourAdjust a = MakeColourAdjust({128, 128, 128, 128});
   EXPECT_FALSE(a.AdjustEnabled);
   EXPECT_EQ(a.AddVector, Bytes{});
@@ -19,7 +19,7 @@ TEST(ColourAdjust, NeutralControlsDisableAdjustment) {
   EXPECT_EQ(a.MidGrey, Bytes({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80}));
 }
 
-TEST(ColourAdjust, VectorsFollowTheYuy2ByteOrder) {
+TEST(OutputColourAdjust, VectorsFollowTheYuy2ByteOrder) {
   // Brightness up 20, Cb down 8, Cr up 3.
   const ColourAdjust a = MakeColourAdjust({148, 128, 120, 131});
   EXPECT_TRUE(a.AdjustEnabled);
@@ -28,7 +28,7 @@ TEST(ColourAdjust, VectorsFollowTheYuy2ByteOrder) {
   EXPECT_EQ(a.ContrastDelta, Bytes{});
 }
 
-TEST(ColourAdjust, ContrastSetsDeltaAndDirection) {
+TEST(OutputColourAdjust, ContrastSetsDeltaAndDirection) {
   struct Case {
     int32_t contrast;
     uint8_t delta;
@@ -47,7 +47,7 @@ TEST(ColourAdjust, ContrastSetsDeltaAndDirection) {
   }
 }
 
-TEST(ColourAdjust, ControlsOutsideTheByteRangeAreClamped) {
+TEST(OutputColourAdjust, ControlsOutsideTheByteRangeAreClamped) {
   const ColourAdjust a = MakeColourAdjust({1000, -5, 256, -1});
   EXPECT_EQ(a.AddVector, Bytes({127, 127, 127, 0, 127, 127, 127, 0}));
   EXPECT_EQ(a.SubVector, Bytes({0, 0, 0, 128, 0, 0, 0, 128}));
@@ -55,7 +55,7 @@ TEST(ColourAdjust, ControlsOutsideTheByteRangeAreClamped) {
   EXPECT_EQ(a.ContrastInvert[0], 0xFF);
 }
 
-TEST(ColourSettings, StartsNeutralAndReturnsTheValuesAsSet) {
+TEST(OutputColourSettings, StartsNeutralAndReturnsTheValuesAsSet) {
   ColourSettings settings;
   EXPECT_FALSE(settings.Adjust().AdjustEnabled);
   const ColourControls neutral = settings.Controls();

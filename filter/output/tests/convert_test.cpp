@@ -28,7 +28,7 @@ std::ostream& operator<<(std::ostream& os, const Yuv& p) {
 }
 
 // Runs every case on each row-kernel variant.
-class Convert : public ::testing::TestWithParam<const RowKernels*> {
+class OutputConvert : public ::testing::TestWithParam<const RowKernels*> {
  protected:
   const RowKernels& kernels() const { return *GetParam(); }
 
@@ -77,7 +77,7 @@ DecodedPicture Patterned(int width, int height) {
   return p;
 }
 
-TEST(ConvertPath, ChosenByFieldDctCountThenProgressiveFrame) {
+TEST(OutputConvertPath, ChosenByFieldDctCountThenProgressiveFrame) {
   struct Case {
     int fieldDctCount;
     bool progressiveFrame;
@@ -94,7 +94,7 @@ TEST(ConvertPath, ChosenByFieldDctCountThenProgressiveFrame) {
   }
 }
 
-TEST_P(Convert, NeutralControlsGiveThePureInterleave) {
+TEST_P(OutputConvert, NeutralControlsGiveThePureInterleave) {
   DecodedPicture p = Patterned(64, 32);
   const ConversionResult r = Run(p);
   EXPECT_EQ(r.path, ConversionPath::kProgressive);
@@ -106,7 +106,7 @@ TEST_P(Convert, NeutralControlsGiveThePureInterleave) {
   EXPECT_TRUE(RowUnwritten(32));
 }
 
-TEST_P(Convert, ChromaRowServesTwoOutputRowsOnBothPaths) {
+TEST_P(OutputConvert, ChromaRowServesTwoOutputRowsOnBothPaths) {
   for (const bool progressive : {true, false}) {
     DecodedPicture p = Patterned(32, 16);
     p.progressiveFrame = progressive;
@@ -119,7 +119,7 @@ TEST_P(Convert, ChromaRowServesTwoOutputRowsOnBothPaths) {
   }
 }
 
-TEST_P(Convert, GroupSizeDecidesTheUnwrittenColumns) {
+TEST_P(OutputConvert, GroupSizeDecidesTheUnwrittenColumns) {
   DecodedPicture p = Patterned(64, 16);
   geometry_ = {40, 16};
   // 40 columns: two groups of 16 without adjustment, five of 8 with it.
@@ -132,7 +132,7 @@ TEST_P(Convert, GroupSizeDecidesTheUnwrittenColumns) {
   EXPECT_EQ(At(39, 5).y, Luma(p, 39, 5));
 }
 
-TEST_P(Convert, ContrastSpreadsLumaAroundMidGrey) {
+TEST_P(OutputConvert, ContrastSpreadsLumaAroundMidGrey) {
   struct Case {
     int32_t contrast;
     uint8_t in, out;
@@ -145,7 +145,7 @@ TEST_P(Convert, ContrastSpreadsLumaAroundMidGrey) {
   }
 }
 
-TEST_P(Convert, CbShiftRaisesOnlyCb) {
+TEST_P(OutputConvert, CbShiftRaisesOnlyCb) {
   for (const auto& [cb, shifted] : {std::pair{100, 110}, std::pair{250, 255}}) {
     DecodedPicture p = MakePicture(16, 16, 77, static_cast<uint8_t>(cb), 33);
     Run(p, MakeColourAdjust({128, 128, 138, 128}));
@@ -153,13 +153,13 @@ TEST_P(Convert, CbShiftRaisesOnlyCb) {
   }
 }
 
-TEST_P(Convert, BrightnessAndCrShiftSaturateBothWays) {
+TEST_P(OutputConvert, BrightnessAndCrShiftSaturateBothWays) {
   DecodedPicture p = MakePicture(16, 16, 20, 128, 240);
   Run(p, MakeColourAdjust({98, 128, 128, 158}));
   EXPECT_EQ(At(0, 0), (Yuv{0, 128, 255}));
 }
 
-TEST_P(Convert, ProgressivePictureIsCutToTheOutputGeometry) {
+TEST_P(OutputConvert, ProgressivePictureIsCutToTheOutputGeometry) {
   // 720 x 576 with the initial 720 x 480 geometry: 480 rows.
   DecodedPicture p = Patterned(720, 576);
   const ConversionResult r = Run(p);
@@ -174,7 +174,7 @@ TEST_P(Convert, ProgressivePictureIsCutToTheOutputGeometry) {
   EXPECT_EQ(out_[288 * 704], kUnwritten);
 }
 
-TEST_P(Convert, InterlacedPictureFillsAllItsRows) {
+TEST_P(OutputConvert, InterlacedPictureFillsAllItsRows) {
   DecodedPicture p = Patterned(720, 576);
   p.progressiveFrame = false;
   const ConversionResult r = Run(p);
@@ -183,7 +183,7 @@ TEST_P(Convert, InterlacedPictureFillsAllItsRows) {
   EXPECT_EQ(At(719, 575), Source(p, 719, 575));
 }
 
-TEST_P(Convert, WiderOutputRowsUseTheirOwnStride) {
+TEST_P(OutputConvert, WiderOutputRowsUseTheirOwnStride) {
   DecodedPicture p = Patterned(720, 64);
   geometry_ = {768, 576};
   for (const bool progressive : {true, false}) {
@@ -195,7 +195,7 @@ TEST_P(Convert, WiderOutputRowsUseTheirOwnStride) {
   }
 }
 
-TEST_P(Convert, DeinterlacingNeverWritesPastTheBuffer) {
+TEST_P(OutputConvert, DeinterlacingNeverWritesPastTheBuffer) {
   DecodedPicture p = Patterned(720, 576);
   p.fieldDctCount = 3;
   // A buffer of 480 rows: the rows that do not fit are not converted.
@@ -216,7 +216,7 @@ TEST_P(Convert, DeinterlacingNeverWritesPastTheBuffer) {
   EXPECT_EQ(out_, std::vector<uint8_t>(1000, kUnwritten));
 }
 
-TEST_P(Convert, CombFilterReplacesPairsOutsideTheirNeighbours) {
+TEST_P(OutputConvert, CombFilterReplacesPairsOutsideTheirNeighbours) {
   // Even rows 200, odd rows 100: every even row from 2 on becomes 100.
   DecodedPicture p = MakePicture(32, 16);
   p.progressiveFrame = false;
@@ -230,7 +230,7 @@ TEST_P(Convert, CombFilterReplacesPairsOutsideTheirNeighbours) {
   }
 }
 
-TEST_P(Convert, CombFilterKeepsPixelsWithinTheirNeighbours) {
+TEST_P(OutputConvert, CombFilterKeepsPixelsWithinTheirNeighbours) {
   DecodedPicture p = MakePicture(32, 16);
   p.progressiveFrame = false;
   for (int row = 0; row < 16; ++row) FillLumaRow(p, row, row % 2 == 0 ? 120 : 100);
@@ -239,7 +239,7 @@ TEST_P(Convert, CombFilterKeepsPixelsWithinTheirNeighbours) {
   for (int row = 0; row < 16; ++row) ASSERT_EQ(At(5, row).y, Luma(p, 5, row)) << row;
 }
 
-TEST_P(Convert, CombFilterDecidesOnTheEvenPixelOfEachPair) {
+TEST_P(OutputConvert, CombFilterDecidesOnTheEvenPixelOfEachPair) {
   DecodedPicture p = MakePicture(32, 16);
   p.fieldDctCount = 1;
   // Pair (0, 1): the even pixel lies outside, so both are replaced.
@@ -259,7 +259,7 @@ TEST_P(Convert, CombFilterDecidesOnTheEvenPixelOfEachPair) {
   EXPECT_EQ(At(3, 4).y, 200);
 }
 
-TEST_P(Convert, CombFilterAllowsForDistantNeighbours) {
+TEST_P(OutputConvert, CombFilterAllowsForDistantNeighbours) {
   // above 0, below 180: a = 0, b = 90, t = (8100 / 4096) * 2048 = 2048.
   // cur 220 (c = 110): s = 2200 > t, replaced by 0 + 90.
   // cur 210 (c = 105): s = 1575, outside its neighbours but within the allowance.
@@ -274,7 +274,7 @@ TEST_P(Convert, CombFilterAllowsForDistantNeighbours) {
   EXPECT_EQ(At(0, 6).y, 210);
 }
 
-TEST_P(Convert, AdjustedCombedRowsGetTheColourAdjustmentToo) {
+TEST_P(OutputConvert, AdjustedCombedRowsGetTheColourAdjustmentToo) {
   DecodedPicture p = MakePicture(16, 16, 200, 128, 128);
   p.progressiveFrame = false;
   for (int row = 1; row < 16; row += 2) FillLumaRow(p, row, 100);
@@ -284,7 +284,7 @@ TEST_P(Convert, AdjustedCombedRowsGetTheColourAdjustmentToo) {
   EXPECT_EQ(At(4, 2).y, 110);  // filtered to 100, then brightened
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, Convert, ::testing::ValuesIn(testing::AllVariants()),
+INSTANTIATE_TEST_SUITE_P(Kernels, OutputConvert, ::testing::ValuesIn(testing::AllVariants()),
                          testing::KernelName);
 
 }  // namespace

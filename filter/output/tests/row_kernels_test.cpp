@@ -14,7 +14,7 @@ namespace {
 constexpr uint8_t kSentinel = 0xA5;
 constexpr size_t kTail = 32;
 
-class RowKernelsAgree : public ::testing::TestWithParam<const RowKernels*> {
+class OutputRowKernelsAgree : public ::testing::TestWithParam<const RowKernels*> {
  protected:
   // Exactly sized, so that a read past the last group shows under ASan.
   std::vector<uint8_t> Bytes(size_t n) {
@@ -49,7 +49,7 @@ class RowKernelsAgree : public ::testing::TestWithParam<const RowKernels*> {
   const RowKernels& portable_ = PortableRowKernels();
 };
 
-TEST_P(RowKernelsAgree, Interleave) {
+TEST_P(OutputRowKernelsAgree, Interleave) {
   for (int run = 0; run < 400; ++run) {
     const int groups = groupCount_(rng_);
     const auto n = static_cast<size_t>(groups);
@@ -62,7 +62,7 @@ TEST_P(RowKernelsAgree, Interleave) {
   }
 }
 
-TEST_P(RowKernelsAgree, Adjust) {
+TEST_P(OutputRowKernelsAgree, Adjust) {
   for (int run = 0; run < 400; ++run) {
     const int groups = groupCount_(rng_);
     const auto n = static_cast<size_t>(groups);
@@ -76,7 +76,7 @@ TEST_P(RowKernelsAgree, Adjust) {
   }
 }
 
-TEST_P(RowKernelsAgree, Comb) {
+TEST_P(OutputRowKernelsAgree, Comb) {
   for (int run = 0; run < 600; ++run) {
     const int groups = groupCount_(rng_);
     const auto n = static_cast<size_t>(groups);
@@ -94,9 +94,9 @@ TEST_P(RowKernelsAgree, Comb) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Simd, RowKernelsAgree, ::testing::ValuesIn(testing::SimdVariants()),
+INSTANTIATE_TEST_SUITE_P(Simd, OutputRowKernelsAgree, ::testing::ValuesIn(testing::SimdVariants()),
                          testing::KernelName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(RowKernelsAgree);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(OutputRowKernelsAgree);
 
 }  // namespace
 }  // namespace kovalmo

@@ -18,7 +18,7 @@ uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
 }
 uint32_t Le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
 
-class SnapshotBmp : public ::testing::Test {
+class OutputSnapshotBmp : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) /
@@ -46,7 +46,7 @@ class SnapshotBmp : public ::testing::Test {
   std::vector<uint8_t> buffer_;
 };
 
-TEST_F(SnapshotBmp, WritesBottomUpTwentyFourBitFile) {
+TEST_F(OutputSnapshotBmp, WritesBottomUpTwentyFourBitFile) {
   DecodedPicture p = testing::MakePicture(352, 288, 50);
   testing::FillLumaRow(p, 287, 200);
   testing::FillLumaRow(p, 0, 10);
@@ -74,14 +74,14 @@ TEST_F(SnapshotBmp, WritesBottomUpTwentyFourBitFile) {
   EXPECT_EQ(b[b.size() - 1], 10);
 }
 
-TEST_F(SnapshotBmp, MidGreyStaysGrey) {
+TEST_F(OutputSnapshotBmp, MidGreyStaysGrey) {
   ASSERT_TRUE(Snapshot(testing::MakePicture(32, 16), dir_ / "grey.bmp"));
   const std::vector<uint8_t> b = Read(dir_ / "grey.bmp");
   ASSERT_EQ(b.size(), 54u + 32 * 16 * 3);
   for (size_t i = 54; i < b.size(); ++i) ASSERT_EQ(b[i], 128) << i;
 }
 
-TEST(SnapshotPixel, TruncatesTowardZeroAndClamps) {
+TEST(OutputSnapshotPixel, TruncatesTowardZeroAndClamps) {
   struct Case {
     int y, cb, cr;
     BgrPixel bgr;
@@ -100,7 +100,7 @@ TEST(SnapshotPixel, TruncatesTowardZeroAndClamps) {
   }
 }
 
-TEST_F(SnapshotBmp, PicturesWiderThanStandardDefinitionAreWhole) {
+TEST_F(OutputSnapshotBmp, PicturesWiderThanStandardDefinitionAreWhole) {
   DecodedPicture p = testing::MakePicture(1920, 1088, 60);
   for (int row = 0; row < 1088; ++row) testing::Luma(p, 1919, row) = 240;
   ASSERT_TRUE(Snapshot(p, dir_ / "hd.bmp"));
@@ -112,7 +112,7 @@ TEST_F(SnapshotBmp, PicturesWiderThanStandardDefinitionAreWhole) {
   EXPECT_EQ(b[b.size() - 1], 240);
 }
 
-TEST_F(SnapshotBmp, ReadsRowsAtTheOutputStride) {
+TEST_F(OutputSnapshotBmp, ReadsRowsAtTheOutputStride) {
   DecodedPicture p = testing::MakePicture(32, 16, 70);
   testing::FillLumaRow(p, 15, 180);
   geometry_ = {48, 16};
@@ -125,14 +125,14 @@ TEST_F(SnapshotBmp, ReadsRowsAtTheOutputStride) {
   EXPECT_EQ(b[54 + 32 * 3], 70);
 }
 
-TEST_F(SnapshotBmp, UnopenableFileIsReportedAndNothingIsWritten) {
+TEST_F(OutputSnapshotBmp, UnopenableFileIsReportedAndNothingIsWritten) {
   const fs::path missing = dir_ / "no such folder" / "snap.bmp";
   EXPECT_FALSE(Snapshot(testing::MakePicture(32, 16), missing));
   EXPECT_FALSE(fs::exists(missing.parent_path()));
   EXPECT_FALSE(Snapshot(testing::MakePicture(32, 16), dir_));
 }
 
-TEST_F(SnapshotBmp, BufferTooSmallForThePictureLeavesTheFileAlone) {
+TEST_F(OutputSnapshotBmp, BufferTooSmallForThePictureLeavesTheFileAlone) {
   const fs::path file = dir_ / "old.bmp";
   std::ofstream(file) << "keep";
   const std::vector<uint8_t> small(720 * 2 * 100, 128);

@@ -52,7 +52,7 @@ struct StreamCase {
   bool progressive;
 };
 
-class StreamSnapshot : public ::testing::TestWithParam<StreamCase> {
+class OutputStreamSnapshot : public ::testing::TestWithParam<StreamCase> {
  protected:
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) / ("stream_snapshot_" + std::to_string(GetParam().width));
@@ -63,7 +63,7 @@ class StreamSnapshot : public ::testing::TestWithParam<StreamCase> {
   fs::path dir_;
 };
 
-TEST_P(StreamSnapshot, ConvertedFrameOpensWithTheRightSizeAndColours) {
+TEST_P(OutputStreamSnapshot, ConvertedFrameOpensWithTheRightSizeAndColours) {
   const StreamCase c = GetParam();
   const fs::path stream = TestStreamPath(c.stream);
   ASSERT_TRUE(fs::exists(stream)) << stream;
@@ -115,7 +115,7 @@ TEST_P(StreamSnapshot, ConvertedFrameOpensWithTheRightSizeAndColours) {
   EXPECT_LT(difference / static_cast<double>(read.size()), 4.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, StreamSnapshot,
+INSTANTIATE_TEST_SUITE_P(Streams, OutputStreamSnapshot,
                          ::testing::Values(StreamCase{"mpeg2_progressive_352x288.m2v", 352, 288, true},
                                            StreamCase{"mpeg2_interlaced_720x576.m2v", 720, 576, false},
                                            StreamCase{"mpeg2_1920x1080.m2v", 1920, 1080, false}),
