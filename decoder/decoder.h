@@ -1,13 +1,19 @@
-// Decoder: one MPEG-1/MPEG-2 video decoder. All state lives in the object, so
-// several decoders can run in one process.
+// Decoder: one MPEG-1/MPEG-2 video decoder. The unit handler decides what each
+// start-code unit does, keeps the reference pictures, skips pictures when the
+// output falls behind, and delivers pictures in display order with their
+// presentation times and durations. All state lives in the object, so several
+// decoders can run in one process.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "decoder/delivery.h"
 #include "decoder/diagnostics.h"
 #include "decoder/headers.h"
+#include "decoder/picture_store.h"
 #include "decoder/scanner.h"
+#include "decoder/slice.h"
 #include "decoder/stream_state.h"
 
 namespace kovalmo {
@@ -16,7 +22,7 @@ class Decoder : public UnitHandler {
  public:
   explicit Decoder(uint32_t cpuFlags = 0);
 
-  // Clears all state and waits for a sequence header.
+  // Clears all state and the picture store and waits for a sequence header.
   void InitDecoder(uint32_t cpuFlags);
 
   // Feeds one input sample (see FeedInput); returns the completed pictures.
@@ -25,19 +31,47 @@ class Decoder : public UnitHandler {
     return FeedInput(context_, *this, data, startTime, arrivalTime, discontinuity ? 1 : 0);
   }
 
+  // End of input: decodes the unit still being collected and delivers the
+  // pictures still waiting for their turn. Returns the completed pictures.
+  int Flush();
+
   int HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) override;
 
+  // The shown picture delivered last (for re-delivery), or none.
+  DecodedPicture* FindNewestShown() { return store_.FindNewestShown(); }
+
+  void SetPictureSink(PictureSink* sink) { sink_ = sink; }
   void SetDiagnostics(DiagnosticSink sink) { diagnostics_.sink = std::move(sink); }
   void SetCaptionSink(CaptionSink* sink) { captions_ = sink; }
 
+  // True once a sequence header was refused for its picture size.
+  bool sizeRefused() const { return sizeRefused_; }
+
   const DecoderContext& context() const { return context_; }
+  DecoderContext& context() { return context_; }
   const StreamState& state() const { return state_; }
 
  private:
+  void SequenceHeader(DecoderContext& ctx, std::span<const uint8_t> unit);
+  void PictureHeader(DecoderContext& ctx, std::span<const uint8_t> unit);
+  void DecideSkip(DecoderContext& ctx);
+  bool StartPicture(DecoderContext& ctx);
+  void SetReferencePlanes();
+  int EndPicture(DecoderContext& ctx, uint8_t nextCode);
+  void Deliver(DecoderContext& ctx, DecodedPicture& picture);
+  void DropPictures();
+
   DecoderContext context_;
   StreamState state_;
+  PictureStore store_;
+  SliceKernels kernels_;
   Diagnostics diagnostics_;
+  PictureSink* sink_ = nullptr;
   CaptionSink* captions_ = nullptr;
+  bool firstFieldOpen_ = false;  // a first field waits for its second field
+  bool sizeRefused_ = false;
+  int refusedWidth_ = 0;
+  int refusedHeight_ = 0;
 };
 
 }  // namespace kovalmo

@@ -32,6 +32,7 @@ struct DecodedPicture {
   bool topFieldFirst = false;
   bool repeatFirstField = false;
   bool progressiveFrame = false;
+  bool mpeg1 = false;
   int pictureCodingType = 0;  // 1 I, 2 P, 3 B, 4 D
   bool heldByDecoder = false;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "decoder/bitstream.h"
+#include "decoder/picture.h"
 #include "decoder/tables.h"
 
 namespace kovalmo {
@@ -47,6 +48,25 @@ struct StreamState {
 
   // Slice decoding keeps its bit window here between calls.
   BitWindow bits;
+
+  // Slice and macroblock decoding
+  alignas(16) std::array<int16_t, 64> coefficients{};  // raster order
+  std::array<int16_t, 3> dcPredictor{};               // Y, Cb, Cr
+  int quantiserScale = 0;
+  int pmv[2][2][2] = {};  // [forward, backward][first, second vector][horizontal, vertical]
+  // Reference planes (Y, Cb, Cr) of the top and bottom fields; the bottom sets
+  // start one line further, so that with a doubled stride they address the
+  // bottom field. For frame prediction the top sets are the frames.
+  std::array<const uint8_t*, 3> forwardTop{}, forwardBottom{}, backwardTop{}, backwardBottom{};
+  int bottomField = 0;
+  int mbRowY = 0;  // luma row of the macroblock row in its field or frame
+
+  // References of the decode loop (records of the picture store)
+  DecodedPicture* currentPicture = nullptr;
+  DecodedPicture* olderReference = nullptr;
+  DecodedPicture* newerReference = nullptr;
+  int lastWidth = 0;  // size of the sequence the references belong to
+  int lastHeight = 0;
 };
 
 }  // namespace kovalmo

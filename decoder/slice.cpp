@@ -1,0 +1,640 @@
+#include "decoder/slice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "decoder/vlc_tables.h"
+
+namespace kovalmo {
+namespace {
+
+using namespace vlc;
+
+enum MotionType : int { kMotionNone = 0, kMotionField = 1, kMotionFrame = 2, kMotion16x8 = 2, kMotionDualPrime = 3 };
+
+// The unit may be read this far past its end (inside the zero padding) before
+// the slice stops: the window runs up to four bytes ahead of the decoder.
+constexpr ptrdiff_t kReadAhead = 4;
+
+inline int Saturate(int v) { return std::clamp(v, -2048, 2047); }
+
+// Wraps a reconstructed vector component into the range of r-size `r`.
+inline int Wrap(int v, int r) {
+  const int limit = 16 << r;
+  if (v >= limit) return v - 2 * limit;
+  if (v < -limit) return v + 2 * limit;
+  return v;
+}
+
+// Gives the sign of `sign` (0 or -1) to a magnitude.
+inline int Signed(int magnitude, int sign) { return (magnitude ^ sign) - sign; }
+
+// One lookup of a DCT coefficient code. Codes of more than 13 bits are taken
+// out of the window here (with a refill), so that the sign bit always follows
+// `length` bits of the returned entry.
+inline DctEntry LookupDct(const DctTable& t, BitWindow& b) {
+  const uint32_t w = b.window;
+  if (w >= 0x04000000) return t.top8[w >> 24];
+  if (w >= 0x00800000) return t.top13[w >> 19];
+  DctEntry e = t.top16[w >> 16];
+  b.Skip(e.length);
+  b.Refill();
+  e.length = 0;
+  return e;
+}
+
+enum class Rules { Mpeg2Intra, Mpeg2NonIntra, Mpeg1Intra, Mpeg1NonIntra };
+
+// Inverse quantisation of one coefficient magnitude.
+template <Rules R>
+inline int Reconstruct(int level, int weightTimesScale) {
+  if constexpr (R == Rules::Mpeg2Intra) return (level * weightTimesScale) >> 4;
+  if constexpr (R == Rules::Mpeg2NonIntra) return ((2 * level + 1) * weightTimesScale) >> 5;
+  int v;
+  if constexpr (R == Rules::Mpeg1Intra)
+    v = (level * weightTimesScale) >> 4;
+  else
+    v = ((2 * level + 1) * weightTimesScale) >> 5;
+  // MPEG-1 keeps every coefficient odd: even values move one step toward zero.
+  return v ? ((v - 1) | 1) : 0;
+}
+
+class SliceDecoder {
+ public:
+  SliceDecoder(StreamState& state, const SliceKernels& kernels, DecodedPicture& picture, std::span<const uint8_t> unit)
+      : s_(state),
+        kernels_(kernels),
+        picture_(picture),
+        unit_(unit.data()),
+        end_(unit.data() + unit.size() + kReadAhead) {}
+
+  void Run(int sliceCode) {
+    if (!Start(sliceCode)) return;
+    for (;;) {
+      if (!Place()) return;
+      Macroblock();
+      if (b_.next > end_) return;
+      const int increment = AddressIncrement();
+      if (increment == 0) return;
+      x_ += 16;
+      for (int k = 1; k < increment; ++k) {
+        if (!Place()) return;
+        SkippedMacroblock();
+        x_ += 16;
+      }
+    }
+  }
+
+  ~SliceDecoder() { s_.bits = b_; }
+  SliceDecoder(const SliceDecoder&) = delete;
+  SliceDecoder& operator=(const SliceDecoder&) = delete;
+
+ private:
+  bool Start(int sliceCode) {
+    width_ = picture_.width;
+    height_ = picture_.height;
+    mpeg1_ = s_.mpeg1 != 0;
+    type_ = s_.pictureCodingType;
+    fieldPicture_ = !mpeg1_ && s_.pictureStructure != kFramePicture;
+    s_.bottomField = fieldPicture_ && s_.pictureStructure == kBottomField;
+    pictureStride_ = fieldPicture_ ? 2 * width_ : width_;
+    rowLimit_ = fieldPicture_ ? height_ / 2 : height_;
+    s_.mbRowY = 16 * (sliceCode - 1);
+    if (width_ < 16 || s_.mbRowY + 16 > rowLimit_ || !picture_.planes[0]) return false;
+
+    const ptrdiff_t lumaStart = (s_.bottomField ? width_ : 0) + ptrdiff_t{s_.mbRowY} * pictureStride_;
+    const ptrdiff_t chromaStart = (s_.bottomField ? width_ / 2 : 0) + ptrdiff_t{s_.mbRowY / 2} * (pictureStride_ / 2);
+    dest_[0] = picture_.planes[0] + lumaStart;
+    dest_[1] = picture_.planes[1] + chromaStart;
+    dest_[2] = picture_.planes[2] + chromaStart;
+    fieldDctRow_ = (s_.mbRowY / 16) * (width_ / 16);
+
+    const auto rsize = [](int r) { return std::clamp(r, 0, 8); };
+    if (mpeg1_) {
+      rsize_[0][0] = rsize_[0][1] = rsize(s_.forwardRSize);
+      rsize_[1][0] = rsize_[1][1] = rsize(s_.backwardRSize);
+      fullPel_[0] = s_.forwardVRSize & 1;
+      fullPel_[1] = s_.backwardVRSize & 1;
+    } else {
+      rsize_[0][0] = rsize(s_.forwardRSize);
+      rsize_[0][1] = rsize(s_.forwardVRSize);
+      rsize_[1][0] = rsize(s_.backwardRSize);
+      rsize_[1][1] = rsize(s_.backwardVRSize);
+    }
+    ResetMotionPredictors();
+    ResetDcPredictors();
+    directions_ = 0;
+
+    b_.Load(unit_);
+    SetQuantiser(static_cast<int>(b_.Get(5)));
+    b_.Refill();
+    // intra_slice_flag with its byte, then extra_information_slice bytes.
+    while (b_.Peek(1) && b_.next <= end_) {
+      b_.Skip(9);
+      b_.Refill();
+    }
+    b_.Skip(1);
+    const int increment = AddressIncrement();
+    if (increment == 0) return false;
+    x_ = 16 * (increment - 1);
+    return true;
+  }
+
+  // Brings x_ into the row; MPEG-1 slices continue on the following rows.
+  bool Place() {
+    if (x_ < width_) return true;
+    if (!mpeg1_) return false;
+    const int rows = x_ / width_;
+    x_ -= rows * width_;
+    if (rows > (rowLimit_ - 16 - s_.mbRowY) / 16) return false;
+    s_.mbRowY += 16 * rows;
+    dest_[0] += ptrdiff_t{16} * rows * pictureStride_;
+    dest_[1] += ptrdiff_t{8} * rows * (pictureStride_ / 2);
+    dest_[2] += ptrdiff_t{8} * rows * (pictureStride_ / 2);
+    fieldDctRow_ += rows * (width_ / 16);
+    return true;
+  }
+
+  // macroblock_address_increment with escapes and stuffing; 0 ends the slice.
+  int AddressIncrement() {
+    int total = 0;
+    for (;;) {
+      b_.Refill();
+      const uint32_t w = b_.window;
+      if (w >= 0x10000000) {
+        const ValueLength e = kAddressIncrement5[w >> 27];
+        b_.Skip(e.length);
+        return total + e.value;
+      }
+      if (w >= 0x03000000) {
+        const ValueLength e = kAddressIncrement11[(w >> 21) - 24];
+        b_.Skip(e.length);
+        return total + e.value;
+      }
+      const uint32_t code = w >> 21;
+      if (code == kAddressEscape)
+        total += 33;
+      else if (code != kAddressStuffing)
+        return 0;
+      b_.Skip(11);
+    }
+  }
+
+  void SetQuantiser(int code) {
+    s_.quantiserScale = s_.qScaleType ? kNonLinearQuantiserScale[code & 31] : 2 * code;
+  }
+  void ResetDcPredictors() {
+    const auto reset = static_cast<int16_t>(1 << (7 + s_.intraDcPrecision));
+    s_.dcPredictor = {reset, reset, reset};
+  }
+  void ResetMotionPredictors() { std::memset(s_.pmv, 0, sizeof s_.pmv); }
+
+  // ---- Macroblocks -------------------------------------------------------
+
+  void Macroblock() {
+    b_.Refill();
+    uint32_t flags = 0;
+    const uint32_t w = b_.window;
+    switch (type_) {
+      case kPictureI: {
+        const FlagsLength e = kMbTypeI[w >> 31];
+        flags = e.flags;
+        b_.Skip(e.length);
+        break;
+      }
+      case kPictureP: {
+        const FlagsLength e = kMbTypeP[w >> 27];
+        flags = e.flags;
+        b_.Skip(e.length);
+        break;
+      }
+      case kPictureB: {
+        const FlagsLength e = kMbTypeB[w >> 26];
+        flags = e.flags;
+        b_.Skip(e.length);
+        break;
+      }
+      case kPictureD:
+        flags = kMbIntra;
+        b_.Skip(1);
+        break;
+      default:
+        break;
+    }
+    const uint32_t motion = flags & (kMbForward | kMbBackward);
+    int motionType = kMotionNone;
+    if (fieldPicture_) {
+      if (motion) motionType = static_cast<int>(b_.Get(2));
+    } else if (s_.framePredFrameDct) {
+      if (motion) motionType = kMotionFrame;
+    } else {
+      if (motion) motionType = static_cast<int>(b_.Get(2));
+      if (flags & (kMbIntra | kMbPattern)) flags |= b_.Get(1) ? kMbFieldDct : 0;
+    }
+    if (flags & kMbQuant) SetQuantiser(static_cast<int>(b_.Get(5)));
+
+    // Block layout: with field DCT the luma blocks hold alternate lines.
+    const bool fieldDct = flags & kMbFieldDct;
+    if (fieldDct) {
+      picture_.fieldDctMap[static_cast<size_t>(fieldDctRow_ + x_ / 16)] = 1;
+      ++picture_.fieldDctCount;
+    }
+    const ptrdiff_t lumaStride = fieldDct ? 2 * pictureStride_ : pictureStride_;
+    uint8_t* const luma = dest_[0] + x_;
+    uint8_t* const lower = luma + (fieldDct ? pictureStride_ : 8 * pictureStride_);
+    uint8_t* const blocks[6] = {luma, luma + 8, lower, lower + 8, dest_[1] + x_ / 2, dest_[2] + x_ / 2};
+    const ptrdiff_t strides[6] = {lumaStride, lumaStride, lumaStride, lumaStride, pictureStride_ / 2,
+                                  pictureStride_ / 2};
+
+    if (flags & kMbIntra) {
+      if (s_.concealmentVectors && !mpeg1_)
+        ConcealmentVector();
+      else
+        ResetMotionPredictors();
+      directions_ = 0;
+      for (int i = 0; i < 6; ++i) IntraBlock(i < 4 ? 0 : i - 3, blocks[i], strides[i]);
+      if (type_ == kPictureD) {
+        b_.Refill();
+        b_.Skip(1);  // end_of_macroblock
+      }
+      return;
+    }
+
+    if (mpeg1_) {
+      if (flags & kMbForward) Mpeg1Motion(0, Put());
+      if (flags & kMbBackward) Mpeg1Motion(1, (flags & kMbForward) ? Average() : Put());
+    } else {
+      if (flags & kMbForward) Mpeg2Motion(0, motionType, Put());
+      if (flags & kMbBackward) Mpeg2Motion(1, motionType, (flags & kMbForward) ? Average() : Put());
+    }
+    if (!motion && type_ == kPictureP) {
+      ResetMotionPredictors();
+      ZeroPrediction();
+    }
+    directions_ = motion;
+
+    if (flags & kMbPattern) {
+      b_.Refill();
+      const uint32_t cw = b_.window;
+      const ValueLength e = cw >= 0x20000000 ? kCodedBlockPattern7[cw >> 25] : kCodedBlockPattern9[cw >> 23];
+      b_.Skip(e.length);
+      const int pattern = e.value;
+      for (int i = 0; i < 6; ++i) {
+        if (!(pattern & (32 >> i))) continue;
+        ClearBlock();
+        if (mpeg1_)
+          NonIntraCoefficients<Rules::Mpeg1NonIntra>();
+        else
+          NonIntraCoefficients<Rules::Mpeg2NonIntra>();
+        kernels_.idct.add(s_.coefficients.data(), blocks[i], strides[i]);
+      }
+    }
+    ResetDcPredictors();
+  }
+
+  void SkippedMacroblock() {
+    ResetDcPredictors();
+    if (type_ == kPictureP) {
+      ResetMotionPredictors();
+      ZeroPrediction();
+    } else if (type_ == kPictureB) {
+      const McFunction* table = Put();
+      for (int dir = 0; dir < 2; ++dir) {
+        if (!(directions_ & (dir ? kMbBackward : kMbForward))) continue;
+        int mvx = s_.pmv[dir][0][0];
+        int mvy = s_.pmv[dir][0][1];
+        if (mpeg1_) {
+          mvx *= 1 + fullPel_[dir];
+          mvy *= 1 + fullPel_[dir];
+        }
+        if (fieldPicture_)
+          Predict(table, SameParity(dir), s_.mbRowY, 0, 0, mvx, mvy, FieldStride(), 16, height_ / 2);
+        else
+          Predict(table, Top(dir), s_.mbRowY, 0, 0, mvx, mvy, width_, 16, height_);
+        table = Average();
+      }
+    }
+  }
+
+  // ---- Motion ------------------------------------------------------------
+
+  const McFunction* Put() const { return &kernels_.mc[0]; }
+  const McFunction* Average() const { return &kernels_.mc[8]; }
+  ptrdiff_t FieldStride() const { return 2 * ptrdiff_t{width_}; }
+  const std::array<const uint8_t*, 3>& Top(int dir) const { return dir ? s_.backwardTop : s_.forwardTop; }
+  const std::array<const uint8_t*, 3>& Bottom(int dir) const { return dir ? s_.backwardBottom : s_.forwardBottom; }
+  const std::array<const uint8_t*, 3>& Field(int dir, int select) const {
+    return select ? Bottom(dir) : Top(dir);
+  }
+  const std::array<const uint8_t*, 3>& SameParity(int dir) const { return Field(dir, s_.bottomField); }
+
+  // P macroblock without motion: zero vector from the forward frame, or from
+  // the field of the same parity.
+  void ZeroPrediction() {
+    if (fieldPicture_)
+      Predict(Put(), SameParity(0), s_.mbRowY, 0, 0, 0, 0, FieldStride(), 16, height_ / 2);
+    else
+      Predict(Put(), Top(0), s_.mbRowY, 0, 0, 0, 0, width_, 16, height_);
+  }
+
+  // One prediction into the current macroblock. The vector is clamped so that
+  // every sample read (with the half-pel neighbours) lies inside the reference
+  // frame or field of `refHeight` lines; vectors that stay inside are unchanged.
+  void Predict(const McFunction* table, const std::array<const uint8_t*, 3>& ref, int y, int half,
+               ptrdiff_t destOffset, int mvx, int mvy, ptrdiff_t stride, int rows, int refHeight) {
+    if (!ref[0]) return;
+    mvx = std::clamp(mvx, -2 * x_, 2 * (width_ - 16 - x_));
+    mvy = std::clamp(mvy, -2 * y, 2 * (refHeight - rows - y));
+    PredictMacroblock(table, x_, y, half, 0, destOffset, mvx, mvy, dest_, ref.data(), stride, rows);
+  }
+
+  // motion_code, motion_residual: the difference to the predictor.
+  int MotionDelta(int r) {
+    b_.Refill();
+    const uint32_t w = b_.window;
+    if (w & 0x80000000) {
+      b_.Skip(1);
+      return 0;
+    }
+    const ValueLength e = w >= 0x10000000 ? kMotionCode4[w >> 28] : kMotionCode10[w >> 22];
+    b_.Skip(e.length);
+    const int sign = -static_cast<int>(b_.Get(1));
+    int delta = e.value;
+    if (r) {
+      b_.Refill();
+      delta = (delta << r) + static_cast<int>(b_.Get(r));
+    }
+    return Signed(delta + 1, sign);
+  }
+
+  int DualPrimeDelta() {
+    b_.Refill();
+    if (!(b_.window & 0x80000000)) {
+      b_.Skip(1);
+      return 0;
+    }
+    const int v = (b_.window & 0x40000000) ? -1 : 1;
+    b_.Skip(2);
+    return v;
+  }
+
+  void ConcealmentVector() {
+    if (fieldPicture_) {
+      b_.Refill();
+      b_.Skip(1);  // motion_vertical_field_select
+    }
+    int(&pmv)[2][2] = s_.pmv[0];
+    const int mvx = Wrap(pmv[0][0] + MotionDelta(rsize_[0][0]), rsize_[0][0]);
+    const int mvy = Wrap(pmv[0][1] + MotionDelta(rsize_[0][1]), rsize_[0][1]);
+    pmv[0][0] = pmv[1][0] = mvx;
+    pmv[0][1] = pmv[1][1] = mvy;
+    b_.Refill();
+    b_.Skip(1);  // marker bit
+  }
+
+  void Mpeg1Motion(int dir, const McFunction* table) {
+    int(&pmv)[2][2] = s_.pmv[dir];
+    const int r = rsize_[dir][0];
+    const int mvx = Wrap(pmv[0][0] + MotionDelta(r), r);
+    const int mvy = Wrap(pmv[0][1] + MotionDelta(r), r);
+    pmv[0][0] = pmv[1][0] = mvx;
+    pmv[0][1] = pmv[1][1] = mvy;
+    const int scale = 1 + fullPel_[dir];
+    Predict(table, Top(dir), s_.mbRowY, 0, 0, mvx * scale, mvy * scale, width_, 16, height_);
+  }
+
+  void Mpeg2Motion(int dir, int motionType, const McFunction* table) {
+    int(&pmv)[2][2] = s_.pmv[dir];
+    const int rh = rsize_[dir][0];
+    const int rv = rsize_[dir][1];
+    const ptrdiff_t fieldStride = FieldStride();
+    if (!fieldPicture_) {
+      switch (motionType) {
+        case kMotionFrame: {
+          const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
+          const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
+          pmv[0][0] = pmv[1][0] = mvx;
+          pmv[0][1] = pmv[1][1] = mvy;
+          Predict(table, Top(dir), s_.mbRowY, 0, 0, mvx, mvy, width_, 16, height_);
+          break;
+        }
+        case kMotionField:
+          for (int r = 0; r < 2; ++r) {
+            b_.Refill();
+            const int select = static_cast<int>(b_.Get(1));
+            const int mvx = Wrap(pmv[r][0] + MotionDelta(rh), rh);
+            const int mvy = Wrap((pmv[r][1] >> 1) + MotionDelta(rv), rv);
+            pmv[r][0] = mvx;
+            pmv[r][1] = mvy * 2;
+            Predict(table, Field(dir, select), s_.mbRowY / 2, 0, r ? width_ : 0, mvx, mvy, fieldStride, 8,
+                    height_ / 2);
+          }
+          break;
+        case kMotionDualPrime: {
+          const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
+          const int dmx = DualPrimeDelta();
+          const int mvy = Wrap((pmv[0][1] >> 1) + MotionDelta(rv), rv);
+          const int dmy = DualPrimeDelta();
+          pmv[0][0] = pmv[1][0] = mvx;
+          pmv[0][1] = pmv[1][1] = mvy * 2;
+          // Opposite-parity vectors scaled by the field distance: 1 or 3 fields.
+          const int nearM = s_.topFieldFirst ? 1 : 3;
+          const int farM = s_.topFieldFirst ? 3 : 1;
+          const int y = s_.mbRowY / 2;
+          const int h = height_ / 2;
+          Predict(Put(), Top(dir), y, 0, 0, mvx, mvy, fieldStride, 8, h);
+          Predict(Average(), Bottom(dir), y, 0, 0, ((nearM * mvx + (mvx > 0)) >> 1) + dmx,
+                  ((nearM * mvy + (mvy > 0)) >> 1) + dmy - 1, fieldStride, 8, h);
+          Predict(Put(), Bottom(dir), y, 0, width_, mvx, mvy, fieldStride, 8, h);
+          Predict(Average(), Top(dir), y, 0, width_, ((farM * mvx + (mvx > 0)) >> 1) + dmx,
+                  ((farM * mvy + (mvy > 0)) >> 1) + dmy + 1, fieldStride, 8, h);
+          break;
+        }
+        default:  // reserved frame_motion_type
+          break;
+      }
+      return;
+    }
+    const int h = height_ / 2;
+    switch (motionType) {
+      case kMotionField: {
+        b_.Refill();
+        const int select = static_cast<int>(b_.Get(1));
+        const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
+        const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
+        pmv[0][0] = pmv[1][0] = mvx;
+        pmv[0][1] = pmv[1][1] = mvy;
+        Predict(table, Field(dir, select), s_.mbRowY, 0, 0, mvx, mvy, fieldStride, 16, h);
+        break;
+      }
+      case kMotion16x8:
+        for (int r = 0; r < 2; ++r) {
+          b_.Refill();
+          const int select = static_cast<int>(b_.Get(1));
+          const int mvx = Wrap(pmv[r][0] + MotionDelta(rh), rh);
+          const int mvy = Wrap(pmv[r][1] + MotionDelta(rv), rv);
+          pmv[r][0] = mvx;
+          pmv[r][1] = mvy;
+          Predict(table, Field(dir, select), s_.mbRowY + 8 * r, r, 0, mvx, mvy, fieldStride, 8, h);
+        }
+        break;
+      case kMotionDualPrime: {
+        const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
+        const int dmx = DualPrimeDelta();
+        const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
+        const int dmy = DualPrimeDelta();
+        pmv[0][0] = pmv[1][0] = mvx;
+        pmv[0][1] = pmv[1][1] = mvy;
+        Predict(Put(), SameParity(dir), s_.mbRowY, 0, 0, mvx, mvy, fieldStride, 16, h);
+        Predict(Average(), Field(dir, !s_.bottomField), s_.mbRowY, 0, 0, ((mvx + (mvx > 0)) >> 1) + dmx,
+                ((mvy + (mvy > 0)) >> 1) + dmy + (s_.bottomField ? 1 : -1), fieldStride, 16, h);
+        break;
+      }
+      default:  // reserved field_motion_type
+        break;
+    }
+  }
+
+  // ---- Blocks ------------------------------------------------------------
+
+  void ClearBlock() { std::memset(s_.coefficients.data(), 0, sizeof(int16_t) * 64); }
+
+  // dct_dc_differential of a luminance (0) or chrominance (1, 2) block.
+  int DcDifference(int component) {
+    b_.Refill();
+    const uint32_t w = b_.window;
+    ValueLength e;
+    if (w < 0xF8000000)
+      e = component ? kDcSizeChroma5[w >> 27] : kDcSizeLuma5[w >> 27];
+    else
+      e = component ? kDcSizeChroma10[(w >> 22) - 0x3E0] : kDcSizeLuma9[(w >> 23) - 0x1F0];
+    b_.Skip(e.length);
+    const int size = e.value;
+    if (size == 0) return 0;
+    b_.Refill();
+    const int bits = static_cast<int>(b_.Get(size));
+    return (bits >> (size - 1)) ? bits : bits - (1 << size) + 1;
+  }
+
+  void IntraBlock(int component, uint8_t* dest, ptrdiff_t stride) {
+    int16_t& predictor = s_.dcPredictor[static_cast<size_t>(component)];
+    predictor = static_cast<int16_t>(predictor + DcDifference(component));
+    ClearBlock();
+    s_.coefficients[0] = static_cast<int16_t>(Saturate(predictor * (1 << (3 - s_.intraDcPrecision))));
+    if (mpeg1_) {
+      if (type_ != kPictureD) IntraCoefficients<Rules::Mpeg1Intra>(kDctTableZero);
+    } else {
+      IntraCoefficients<Rules::Mpeg2Intra>(s_.intraVlcFormat ? kDctTableOne : kDctTableZero);
+    }
+    kernels_.idct.put(s_.coefficients.data(), dest, stride);
+  }
+
+  template <Rules R>
+  void IntraCoefficients(const DctTable& table) {
+    DecodeCoefficients<R>(table, s_.intraMatrix.data(), 0, s_.coefficients[0]);
+  }
+
+  template <Rules R>
+  void NonIntraCoefficients() {
+    // The first coefficient reads 1s as run 0, level 1.
+    b_.Refill();
+    int index = -1;
+    int parity = 0;
+    if (b_.window & 0x80000000) {
+      const int sign = static_cast<int32_t>(b_.window << 1) >> 31;
+      b_.Skip(2);
+      index = 0;
+      const int pos = (*s_.scanTable)[0];
+      const int v = Saturate(Signed(Reconstruct<R>(1, s_.nonIntraMatrix[static_cast<size_t>(pos)] * s_.quantiserScale), sign));
+      s_.coefficients[static_cast<size_t>(pos)] = static_cast<int16_t>(v);
+      parity = v;
+    }
+    DecodeCoefficients<R>(kDctTableZero, s_.nonIntraMatrix.data(), index, parity);
+  }
+
+  // Decodes codes until the end of block, starting after scan index `index`.
+  // `parity` carries the sum of the coefficients stored so far (mismatch control).
+  template <Rules R>
+  void DecodeCoefficients(const DctTable& table, const uint8_t* matrix, int index, int parity) {
+    constexpr bool kMpeg1 = R == Rules::Mpeg1Intra || R == Rules::Mpeg1NonIntra;
+    int16_t* const block = s_.coefficients.data();
+    const uint8_t* const scan = s_.scanTable->data();
+    const int scale = s_.quantiserScale;
+    BitWindow b = b_;
+    int i = index;
+    for (;;) {
+      b.Refill();
+      const DctEntry e = LookupDct(table, b);
+      i += e.run;
+      int level;
+      int sign;
+      if (i <= 63) {
+        sign = static_cast<int32_t>(b.window << e.length) >> 31;
+        b.Skip(e.length + 1);
+        level = e.level;
+      } else if (e.run == kDctEscape) {
+        i -= kDctEscape;
+        b.Skip(6);
+        b.Refill();
+        i += static_cast<int>(b.Get(6)) + 1;
+        b.Refill();
+        int value;
+        if constexpr (kMpeg1) {
+          value = b.PeekSigned(8);
+          b.Skip(8);
+          if (value == 0 || value == -128) {
+            b.Refill();
+            value = static_cast<int>(b.Get(8)) + 2 * value;
+          }
+        } else {
+          value = b.PeekSigned(12);
+          b.Skip(12);
+        }
+        if (i > 63) break;
+        sign = value < 0 ? -1 : 0;
+        level = value < 0 ? -value : value;
+      } else {
+        // End of block, a code outside the table, or a run past the block.
+        b.Skip(e.length + (e.run != kDctEnd));
+        break;
+      }
+      const int pos = scan[i];
+      const int v = Saturate(Signed(Reconstruct<R>(level, matrix[pos] * scale), sign));
+      block[pos] = static_cast<int16_t>(v);
+      parity ^= v;
+    }
+    if constexpr (!kMpeg1) block[63] = static_cast<int16_t>(block[63] ^ (~parity & 1));
+    b_ = b;
+  }
+
+  StreamState& s_;
+  const SliceKernels& kernels_;
+  DecodedPicture& picture_;
+  const uint8_t* const unit_;
+  const uint8_t* const end_;
+  BitWindow b_;
+
+  int width_ = 0;
+  int height_ = 0;
+  bool mpeg1_ = false;
+  int type_ = 0;
+  bool fieldPicture_ = false;
+  ptrdiff_t pictureStride_ = 0;
+  int rowLimit_ = 0;
+  int x_ = 0;
+  uint8_t* dest_[3] = {};
+  int fieldDctRow_ = 0;
+  int rsize_[2][2] = {};
+  int fullPel_[2] = {};
+  uint32_t directions_ = 0;  // prediction directions of the last macroblock
+};
+
+}  // namespace
+
+void DecodeSlice(StreamState& state, const SliceKernels& kernels, int sliceCode, std::span<const uint8_t> unit,
+                 DecodedPicture& picture) {
+  SliceDecoder decoder(state, kernels, picture, unit);
+  decoder.Run(sliceCode);
+}
+
+}  // namespace kovalmo
