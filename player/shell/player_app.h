@@ -1,0 +1,25 @@
+#pragma once
+// The player's application object: start-up order, single instance and
+// shut-down around the main window.
+#include <QApplication>
+#include <QString>
+#include <QStringList>
+
+#include "player/skin/skin_app_state.h"
+
+namespace solvanta {
+
+class CPlayerApp : public QApplication, public CSkinApplicationState {
+ public:
+  CPlayerApp(int& argc, char** argv);
+
+  // Runs the player; returns the process exit code.
+  int Run();
+};
+
+// The path named on the command line, made absolute when it is a local
+// relative path (a running player may work in another folder); empty when
+// none is named. Arguments starting with '-' are options, "--" ends them.
+QString FileFromCommandLine(const QStringList& arguments, const QString& currentDir);
+
+}  // namespace solvanta

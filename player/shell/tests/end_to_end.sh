@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Runs the real player under Xvfb with each shipped skin: takes a screenshot
+# of each, and checks that a second launch hands its file to the running
+# player and ends quickly.
+#   end_to_end.sh <solvanta binary> <screenshot folder>
+set -euo pipefail
+
+player=$1
+shots=$2
+bindir=$(cd "$(dirname "$player")" && pwd)
+mkdir -p "$shots"
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Settings and the single-instance socket of a user of our own.
+export XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_CONFIG_HOME/Kestrelvan" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export QT_LOGGING_RULES="solvanta.shell.info=true"
+export QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+
+Xvfb -displayfd 3 -screen 0 800x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
+
+wait_for_line() {  # file pattern tenths-of-seconds
+  for _ in $(seq "$3"); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
+  return 1
+}
+
+mkdir -p "$work/media/sub" "$work/elsewhere"
+clip="$work/media/a clip.mpg"
+: >"$clip"
+: >"$work/media/sub/b.mpg"
+
+for skin in classic1 small; do
+  printf '[Setup]\nbFirst=1\nmCurrentSkin=%s\n' "$bindir/skin/$skin.ini" \
+    >"$XDG_CONFIG_HOME/Kestrelvan/Solvanta.conf"
+  log=$work/$skin.log
+  "$player" >"$log" 2>&1 &
+  first=$!
+  pids+=("$first")
+  wait_for_line "$log" "first instance listening" 50 || fail "$skin: the player did not start: $(cat "$log")"
+  sleep 1  # let the window map and paint
+
+  import -window root "$shots/$skin.png"
+  # The window starts at (160, bottom - 250), shaped by its mask: its corner
+  # pixel shows the black root window, its body the skin, and the lit area
+  # matches the mask's.
+  read -r left top <<<"160 $((480 - 250))"
+  pixel() { convert "$shots/$skin.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
+  [[ $(pixel "$left" "$top") == 0,0,0 ]] || fail "$skin: the window's corner is not cut away"
+  [[ $(pixel $((left + 30)) $((top + 30))) != 0,0,0 ]] || fail "$skin: no skin at the window's body"
+  lit=$(convert "$shots/$skin.png" -colorspace Gray -threshold 1% -format '%[fx:mean*w*h]' info:)
+  opaque=$(convert "$bindir/skin/${skin}_mask.png" -colorspace Gray -negate -threshold 50% -format '%[fx:mean*w*h]' info:)
+  awk -v a="$lit" -v b="$opaque" 'BEGIN { exit !(a > 0.97 * b && a < 1.03 * b) }' ||
+    fail "$skin: $lit pixels lit where the mask has $opaque"
+
+  # A second launch with a path: it must end at once, the first takes the path.
+  start=$(date +%s%N)
+  timeout 5 "$player" "$clip" >"$work/second.log" 2>&1 || fail "$skin: second launch failed"
+  elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  (( elapsed_ms < 2000 )) || fail "$skin: second launch took ${elapsed_ms} ms"
+  wait_for_line "$log" "pendingFile: $clip\$" 30 || fail "$skin: hand-off of the path not seen: $(cat "$log")"
+  grep -q "first instance listening" "$work/second.log" && fail "$skin: second launch became a player"
+
+  # A relative path is made absolute against the second launch's folder.
+  (cd "$work/media" && timeout 5 "$player" sub/b.mpg >/dev/null 2>&1) || fail "$skin: relative launch failed"
+  wait_for_line "$log" "pendingFile: $work/media/sub/b.mpg\$" 30 || fail "$skin: relative path not made absolute"
+
+  # Without a path the running player only comes forward.
+  (cd "$work/elsewhere" && timeout 5 "$player" >/dev/null 2>&1) || fail "$skin: plain second launch failed"
+  for _ in $(seq 30); do (( $(grep -c "hand-off received" "$log") == 3 )) && break; sleep 0.1; done
+  (( $(grep -c "hand-off received" "$log") == 3 )) || fail "$skin: plain second launch not received"
+  kill -0 "$first" || fail "$skin: the first player ended"
+
+  kill "$first"
+  wait "$first" 2>/dev/null || true
+  echo "$skin: screenshot $shots/$skin.png, second launch ended after ${elapsed_ms} ms"
+done
