@@ -35,8 +35,7 @@ ColourAdjust MakeColourAdjust(const ColourControls& controls) {
   const auto zero = [](const std::array<uint8_t, 8>& v) {
     return std::all_of(v.begin(), v.end(), [](uint8_t b) { return b == 0; });
   };
-  adjust.AdjustEnabled =
-      !(contrast == 128 && zero(adjust.AddVector) && zero(adjust.SubVector));
+  adjust.AdjustEnabled = !(contrast == 128 && zero(adjust.AddVector) && zero(adjust.SubVector));
   return adjust;
 }
 

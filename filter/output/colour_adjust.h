@@ -36,8 +36,7 @@ class ColourSettings {
  public:
   ColourSettings() { SetColourControls(128, 128, 128, 128); }
 
-  void SetColourControls(int32_t brightness, int32_t contrast, int32_t cbShift,
-                         int32_t crShift);
+  void SetColourControls(int32_t brightness, int32_t contrast, int32_t cbShift, int32_t crShift);
   ColourControls Controls() const;  // the four values as they were set
   ColourAdjust Adjust() const;
 

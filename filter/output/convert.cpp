@@ -24,7 +24,8 @@ struct Frame {
     return picture.planes[0] + static_cast<size_t>(row) * static_cast<size_t>(picture.width);
   }
   const uint8_t* Chroma(int plane, int row) const {
-    return picture.planes[plane] + static_cast<size_t>(row) * static_cast<size_t>(picture.width / 2);
+    return picture.planes[plane] +
+           static_cast<size_t>(row) * static_cast<size_t>(picture.width / 2);
   }
   uint8_t* Output(int row) const { return out + static_cast<size_t>(row) * stride; }
 };
@@ -63,17 +64,17 @@ ConversionResult ConvertPicture(std::span<uint8_t> outputBuffer, const OutputGeo
              : ConvertDeinterlaced(outputBuffer, geometry, picture, adjust, kernels);
 }
 
-ConversionResult ConvertProgressive(std::span<uint8_t> outputBuffer,
-                                    const OutputGeometry& geometry, const DecodedPicture& picture,
-                                    const ColourAdjust& adjust, const RowKernels& kernels) {
+ConversionResult ConvertProgressive(std::span<uint8_t> outputBuffer, const OutputGeometry& geometry,
+                                    const DecodedPicture& picture, const ColourAdjust& adjust,
+                                    const RowKernels& kernels) {
   ConversionResult result{ConversionPath::kProgressive, 0, 0};
   if (!HasPlanes(picture) || geometry.OutputWidth <= 0 || geometry.OutputHeight <= 0) {
     return result;
   }
   const size_t stride = geometry.RowStride();
   const int columns = std::min(picture.width, geometry.OutputWidth);
-  const int rows = std::min({picture.height, geometry.OutputHeight,
-                             RowsThatFit(outputBuffer.size(), stride, columns)});
+  const int rows = std::min(
+      {picture.height, geometry.OutputHeight, RowsThatFit(outputBuffer.size(), stride, columns)});
   const int pairs = rows / 2;
   if (pairs == 0) return result;
 
@@ -88,9 +89,8 @@ ConversionResult ConvertProgressive(std::span<uint8_t> outputBuffer,
 }
 
 ConversionResult ConvertDeinterlaced(std::span<uint8_t> outputBuffer,
-                                     const OutputGeometry& geometry,
-                                     const DecodedPicture& picture, const ColourAdjust& adjust,
-                                     const RowKernels& kernels) {
+                                     const OutputGeometry& geometry, const DecodedPicture& picture,
+                                     const ColourAdjust& adjust, const RowKernels& kernels) {
   ConversionResult result{ConversionPath::kDeinterlaced, 0, 0};
   if (!HasPlanes(picture) || geometry.OutputWidth <= 0) return result;
   // Wider pictures are cut to the row so that rows never run into each other.

@@ -42,17 +42,16 @@ ConversionResult ConvertPicture(std::span<uint8_t> outputBuffer, const OutputGeo
 
 // Converts min(width, OutputWidth) columns and min(height, OutputHeight) rows,
 // each chroma row serving two output rows.
-ConversionResult ConvertProgressive(std::span<uint8_t> outputBuffer,
-                                    const OutputGeometry& geometry, const DecodedPicture& picture,
-                                    const ColourAdjust& adjust,
+ConversionResult ConvertProgressive(std::span<uint8_t> outputBuffer, const OutputGeometry& geometry,
+                                    const DecodedPicture& picture, const ColourAdjust& adjust,
                                     const RowKernels& kernels = DefaultRowKernels());
 
 // Converts all rows of the picture that fit in the buffer, whatever
 // OutputHeight says, and min(width, OutputWidth) columns; even rows from 2 on
 // go through the combing filter.
 ConversionResult ConvertDeinterlaced(std::span<uint8_t> outputBuffer,
-                                     const OutputGeometry& geometry,
-                                     const DecodedPicture& picture, const ColourAdjust& adjust,
+                                     const OutputGeometry& geometry, const DecodedPicture& picture,
+                                     const ColourAdjust& adjust,
                                      const RowKernels& kernels = DefaultRowKernels());
 
 }  // namespace kovalmo

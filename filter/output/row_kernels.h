@@ -36,8 +36,10 @@ struct RowKernels {
 // Plain C++ twin of every SIMD variant; runs on any processor.
 const RowKernels& PortableRowKernels();
 
-// The SSE2 variant, or null where the processor or the build lacks it.
+// The SSE2 and AVX2 variants, or null where the processor or the build
+// lacks them.
 const RowKernels* Sse2RowKernels();
+const RowKernels* Avx2RowKernels();
 
 // The fastest variant this processor runs.
 const RowKernels& DefaultRowKernels();

@@ -39,8 +39,8 @@ void CombGroup(const uint8_t* above, const uint8_t* cur, const uint8_t* below, u
     const int s = (a - c) * (b - c);
     const int t = ((a - b) * (a - b) / 4096) * 2048;
     for (int j = i; j < i + 2; ++j) {
-      out[j] = s - t > 0 ? static_cast<uint8_t>((above[j] & 0xFE) / 2 + (below[j] & 0xFE) / 2)
-                         : cur[j];
+      out[j] =
+          s - t > 0 ? static_cast<uint8_t>((above[j] & 0xFE) / 2 + (below[j] & 0xFE) / 2) : cur[j];
     }
   }
 }
@@ -80,8 +80,9 @@ const RowKernels& PortableRowKernels() {
 }
 
 const RowKernels& DefaultRowKernels() {
-  const RowKernels* sse2 = Sse2RowKernels();
-  return sse2 != nullptr ? *sse2 : PortableRowKernels();
+  if (const RowKernels* avx2 = Avx2RowKernels()) return *avx2;
+  if (const RowKernels* sse2 = Sse2RowKernels()) return *sse2;
+  return PortableRowKernels();
 }
 
 }  // namespace kovalmo

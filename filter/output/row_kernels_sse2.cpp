@@ -13,8 +13,8 @@ namespace kovalmo {
 
 namespace {
 
-using Full = std::true_type;  // two groups: 16 luma bytes
-using Half = std::false_type; // one group: 8 luma bytes
+using Full = std::true_type;   // two groups: 16 luma bytes
+using Half = std::false_type;  // one group: 8 luma bytes
 
 struct Vectors {
   __m128i add, sub, delta, invert, mid;

@@ -71,9 +71,9 @@ bool WriteSnapshotBmp(const std::filesystem::path& file, std::span<const uint8_t
 
   std::unique_ptr<std::FILE, FileCloser> out(std::fopen(file.c_str(), "wb"));
   if (!out) return false;
-  const std::vector<uint8_t> headers = Headers(static_cast<uint32_t>(width),
-                                               static_cast<uint32_t>(height),
-                                               static_cast<uint32_t>(imageBytes));
+  const std::vector<uint8_t> headers =
+      Headers(static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+              static_cast<uint32_t>(imageBytes));
   bool ok = std::fwrite(headers.data(), 1, headers.size(), out.get()) == headers.size();
 
   std::vector<uint8_t> row(rowBytes, 0);

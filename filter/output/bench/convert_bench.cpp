@@ -1,5 +1,5 @@
 // Pictures per second of the YUY2 conversion, both paths, every row-kernel
-// variant, with and without colour adjustment.
+// variant (portable, SSE2, AVX2), with and without colour adjustment.
 #include <benchmark/benchmark.h>
 
 #include "filter/output/bench/bench_frames.h"
@@ -8,14 +8,26 @@
 namespace kovalmo {
 namespace {
 
-enum Arg { kWidth, kHeight, kDeinterlaced, kAdjusted, kSimd };
+enum Arg { kWidth, kHeight, kDeinterlaced, kAdjusted, kVariant };
+
+// 0 portable, 1 SSE2, 2 AVX2.
+const RowKernels* Variant(int64_t index) {
+  switch (index) {
+    case 0:
+      return &PortableRowKernels();
+    case 1:
+      return Sse2RowKernels();
+    default:
+      return Avx2RowKernels();
+  }
+}
 
 void BM_ConvertPicture(benchmark::State& state) {
   const int width = static_cast<int>(state.range(kWidth));
   const int height = static_cast<int>(state.range(kHeight));
-  const RowKernels* kernels = state.range(kSimd) ? Sse2RowKernels() : &PortableRowKernels();
+  const RowKernels* kernels = Variant(state.range(kVariant));
   if (kernels == nullptr) {
-    state.SkipWithError("no SIMD variant on this processor");
+    state.SkipWithError("this processor lacks the variant");
     return;
   }
   auto frames = bench::LoadFrames(width, height);
@@ -41,14 +53,15 @@ void BM_ConvertPicture(benchmark::State& state) {
     next = (next + 1) % pictures.size();
   }
   state.SetItemsProcessed(state.iterations());
-  state.SetLabel(std::string(kernels->name) + (state.range(kDeinterlaced) ? " deinterlaced" : " progressive") +
+  state.SetLabel(std::string(kernels->name) +
+                 (state.range(kDeinterlaced) ? " deinterlaced" : " progressive") +
                  (state.range(kAdjusted) ? " adjusted" : ""));
 }
 
 BENCHMARK(BM_ConvertPicture)
-    ->ArgNames({"w", "h", "deint", "adjust", "simd"})
-    ->ArgsProduct({{720}, {576}, {0, 1}, {0, 1}, {0, 1}})
-    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 1}})
+    ->ArgNames({"w", "h", "deint", "adjust", "variant"})
+    ->ArgsProduct({{720}, {576}, {0, 1}, {0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{1920}, {1080}, {0, 1}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -17,8 +17,10 @@ void BM_GstVideoConvert(benchmark::State& state) {
   const int height = static_cast<int>(state.range(1));
   GstVideoInfo in;
   GstVideoInfo out;
-  gst_video_info_set_format(&in, GST_VIDEO_FORMAT_I420, static_cast<guint>(width), static_cast<guint>(height));
-  gst_video_info_set_format(&out, GST_VIDEO_FORMAT_YUY2, static_cast<guint>(width), static_cast<guint>(height));
+  gst_video_info_set_format(&in, GST_VIDEO_FORMAT_I420, static_cast<guint>(width),
+                            static_cast<guint>(height));
+  gst_video_info_set_format(&out, GST_VIDEO_FORMAT_YUY2, static_cast<guint>(width),
+                            static_cast<guint>(height));
   GstVideoConverter* converter = gst_video_converter_new(&in, &out, nullptr);
 
   const auto raw = bench::LoadFrames(width, height);
@@ -33,7 +35,8 @@ void BM_GstVideoConvert(benchmark::State& state) {
       const guint cols = GST_VIDEO_FRAME_COMP_WIDTH(&inFrames[i], plane);
       auto* dst = static_cast<uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&inFrames[i], plane));
       const auto stride = static_cast<size_t>(GST_VIDEO_FRAME_PLANE_STRIDE(&inFrames[i], plane));
-      for (guint r = 0; r < rows; ++r) std::memcpy(dst + r * stride, src[plane] + r * size_t{cols}, cols);
+      for (guint r = 0; r < rows; ++r)
+        std::memcpy(dst + r * stride, src[plane] + r * size_t{cols}, cols);
     }
     gst_buffer_unref(buffer);  // the mapped frame keeps its own reference
   }

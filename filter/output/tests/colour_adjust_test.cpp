@@ -34,12 +34,12 @@ TEST(OutputColourAdjust, ContrastSetsDeltaAndDirection) {
     uint8_t delta;
     uint8_t invert;
   };
-  for (const Case c : {Case{200, 72, 0x00}, Case{100, 28, 0xFF}, Case{0, 128, 0xFF},
-                       Case{255, 127, 0x00}}) {
+  for (const Case c :
+       {Case{200, 72, 0x00}, Case{100, 28, 0xFF}, Case{0, 128, 0xFF}, Case{255, 127, 0x00}}) {
     const ColourAdjust a = MakeColourAdjust({128, c.contrast, 128, 128});
     EXPECT_TRUE(a.AdjustEnabled) << c.contrast;
-    EXPECT_EQ(a.ContrastDelta, Bytes({c.delta, c.delta, c.delta, c.delta, c.delta, c.delta,
-                                      c.delta, c.delta}))
+    EXPECT_EQ(a.ContrastDelta,
+              Bytes({c.delta, c.delta, c.delta, c.delta, c.delta, c.delta, c.delta, c.delta}))
         << c.contrast;
     EXPECT_EQ(a.ContrastInvert[0], c.invert) << c.contrast;
     EXPECT_EQ(a.ContrastInvert[7], c.invert) << c.contrast;

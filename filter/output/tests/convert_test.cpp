@@ -40,8 +40,8 @@ class OutputConvert : public ::testing::TestWithParam<const RowKernels*> {
 
   // Pixel x of output row `row`, with the chroma of its pair.
   Yuv At(int x, int row) const {
-    const size_t base = static_cast<size_t>(row) * geometry_.RowStride() +
-                        static_cast<size_t>(x / 2) * 4;
+    const size_t base =
+        static_cast<size_t>(row) * geometry_.RowStride() + static_cast<size_t>(x / 2) * 4;
     return {out_[base + static_cast<size_t>(x % 2) * 2], out_[base + 1], out_[base + 3]};
   }
 
@@ -83,10 +83,10 @@ TEST(OutputConvertPath, ChosenByFieldDctCountThenProgressiveFrame) {
     bool progressiveFrame;
     ConversionPath path;
   };
-  for (const Case c : {Case{0, true, ConversionPath::kProgressive},
-                       Case{1, true, ConversionPath::kDeinterlaced},
-                       Case{0, false, ConversionPath::kDeinterlaced},
-                       Case{40, false, ConversionPath::kDeinterlaced}}) {
+  for (const Case c :
+       {Case{0, true, ConversionPath::kProgressive}, Case{1, true, ConversionPath::kDeinterlaced},
+        Case{0, false, ConversionPath::kDeinterlaced},
+        Case{40, false, ConversionPath::kDeinterlaced}}) {
     DecodedPicture p;
     p.fieldDctCount = c.fieldDctCount;
     p.progressiveFrame = c.progressiveFrame;
@@ -141,7 +141,8 @@ TEST_P(OutputConvert, ContrastSpreadsLumaAroundMidGrey) {
                        Case{200, 10, 0}, Case{100, 200, 172}, Case{100, 100, 128}}) {
     DecodedPicture p = MakePicture(16, 16, c.in, 90, 160);
     Run(p, MakeColourAdjust({128, c.contrast, 128, 128}));
-    EXPECT_EQ(At(5, 3), (Yuv{c.out, 90, 160})) << "contrast " << c.contrast << " luma " << int(c.in);
+    EXPECT_EQ(At(5, 3), (Yuv{c.out, 90, 160}))
+        << "contrast " << c.contrast << " luma " << int(c.in);
   }
 }
 

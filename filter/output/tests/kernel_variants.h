@@ -13,6 +13,7 @@ namespace kovalmo::testing {
 inline std::vector<const RowKernels*> SimdVariants() {
   std::vector<const RowKernels*> variants;
   if (const RowKernels* sse2 = Sse2RowKernels()) variants.push_back(sse2);
+  if (const RowKernels* avx2 = Avx2RowKernels()) variants.push_back(avx2);
   return variants;
 }
 

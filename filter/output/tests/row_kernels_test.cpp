@@ -1,12 +1,13 @@
 // The SIMD row kernels must give the portable twin's bytes exactly, and
 // neither may touch anything past its last group.
 #include "filter/output/row_kernels.h"
-#include "filter/output/tests/kernel_variants.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
+
+#include "filter/output/tests/kernel_variants.h"
 
 namespace kovalmo {
 namespace {

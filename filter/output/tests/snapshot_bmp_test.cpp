@@ -22,7 +22,8 @@ class OutputSnapshotBmp : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::path(::testing::TempDir()) /
-           ("snapshot_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("snapshot_" +
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
@@ -88,10 +89,10 @@ TEST(OutputSnapshotPixel, TruncatesTowardZeroAndClamps) {
   };
   for (const Case c : {
            Case{128, 128, 128, {128, 128, 128}},
-           Case{100, 255, 128, {255, 55, 100}},  // bOff 225, G = 100 - 45
-           Case{100, 1, 128, {0, 145, 100}},     // bOff -225, G = 100 + 45
-           Case{100, 128, 0, {100, 189, 0}},     // rOff -179, G = 100 + 89
-           Case{200, 128, 255, {200, 111, 255}}, // rOff 178, G = 200 - 89
+           Case{100, 255, 128, {255, 55, 100}},   // bOff 225, G = 100 - 45
+           Case{100, 1, 128, {0, 145, 100}},      // bOff -225, G = 100 + 45
+           Case{100, 128, 0, {100, 189, 0}},      // rOff -179, G = 100 + 89
+           Case{200, 128, 255, {200, 111, 255}},  // rOff 178, G = 200 - 89
        }) {
     const BgrPixel p = SnapshotPixel(c.y, c.cb, c.cr);
     EXPECT_EQ(p.b, c.bgr.b) << c.y << " " << c.cb << " " << c.cr;

@@ -42,16 +42,17 @@ std::vector<uint8_t> ReadFile(const fs::path& file) {
 
 std::vector<std::string> Ffmpeg(const fs::path& input, const std::string& filter,
                                 const std::string& pixelFormat, const fs::path& output) {
-  return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", input.string(),
-          "-frames:v", "1", "-vf", filter, "-f", "rawvideo", "-pix_fmt", pixelFormat,
-          output.string()};
+  return {"ffmpeg", "-nostdin",     "-hide_banner", "-loglevel", "error",        "-y",
+          "-i",     input.string(), "-frames:v",    "1",         "-vf",          filter,
+          "-f",     "rawvideo",     "-pix_fmt",     pixelFormat, output.string()};
 }
 
 // Converts every picture the decoder delivers, as the output pin does, and
 // snapshots one of them.
 class ConvertingSink : public PictureSink {
  public:
-  ConvertingSink(int snapshotIndex, fs::path file) : snapshotIndex_(snapshotIndex), file_(std::move(file)) {}
+  ConvertingSink(int snapshotIndex, fs::path file)
+      : snapshotIndex_(snapshotIndex), file_(std::move(file)) {}
 
   int DeliverStamped(DecodedPicture& picture) override {
     geometry_ = {picture.width, picture.height};
@@ -131,7 +132,8 @@ TEST_P(OutputStreamSnapshot, DecodedPictureConvertsToABmpOthersCanRead) {
       const size_t pair = static_cast<size_t>(row) * stride + static_cast<size_t>(x / 2) * 4;
       const BgrPixel p = SnapshotPixel(sink.snapshot_[pair + static_cast<size_t>(x % 2) * 2],
                                        sink.snapshot_[pair + 1], sink.snapshot_[pair + 3]);
-      const size_t at = (static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
+      const size_t at =
+          (static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 3;
       ASSERT_EQ(read[at], p.b) << x << "," << row;
       ASSERT_EQ(read[at + 1], p.g) << x << "," << row;
       ASSERT_EQ(read[at + 2], p.r) << x << "," << row;
@@ -142,28 +144,31 @@ TEST_P(OutputStreamSnapshot, DecodedPictureConvertsToABmpOthersCanRead) {
   // full-range conversion of the same picture, give or take chroma
   // interpolation, the combing filter and rounding.
   const std::string select = "select=eq(n\\," + std::to_string(kSnapshotIndex) + "),";
-  ASSERT_TRUE(RunTool(Ffmpeg(TestStreamPath(c.stream), select + "scale=in_range=full:out_range=full",
-                             "bgr24", dir_ / "reference.bgr")));
+  ASSERT_TRUE(
+      RunTool(Ffmpeg(TestStreamPath(c.stream), select + "scale=in_range=full:out_range=full",
+                     "bgr24", dir_ / "reference.bgr")));
   const std::vector<uint8_t> reference = ReadFile(dir_ / "reference.bgr");
   const auto visibleRow = static_cast<size_t>(c.visibleWidth) * 3;
   ASSERT_EQ(reference.size(), visibleRow * static_cast<size_t>(c.visibleHeight));
   double difference = 0;
   for (size_t row = 0; row < static_cast<size_t>(c.visibleHeight); ++row) {
     for (size_t i = 0; i < visibleRow; ++i) {
-      difference += std::abs(read[row * static_cast<size_t>(w) * 3 + i] - reference[row * visibleRow + i]);
+      difference +=
+          std::abs(read[row * static_cast<size_t>(w) * 3 + i] - reference[row * visibleRow + i]);
     }
   }
   EXPECT_LT(difference / static_cast<double>(reference.size()), 2.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, OutputStreamSnapshot,
-                         ::testing::Values(StreamCase{"mpeg2_progressive_352x288.m2v", 352, 288, false},
-                                           StreamCase{"mpeg2_interlaced_720x576.m2v", 720, 576, true},
-                                           StreamCase{"mpeg2_1920x1080.m2v", 1920, 1080, true}),
-                         [](const ::testing::TestParamInfo<StreamCase>& param) {
-                           return std::to_string(param.param.visibleWidth) + "x" +
-                                  std::to_string(param.param.visibleHeight);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OutputStreamSnapshot,
+    ::testing::Values(StreamCase{"mpeg2_progressive_352x288.m2v", 352, 288, false},
+                      StreamCase{"mpeg2_interlaced_720x576.m2v", 720, 576, true},
+                      StreamCase{"mpeg2_1920x1080.m2v", 1920, 1080, true}),
+    [](const ::testing::TestParamInfo<StreamCase>& param) {
+      return std::to_string(param.param.visibleWidth) + "x" +
+             std::to_string(param.param.visibleHeight);
+    });
 
 }  // namespace
 }  // namespace kovalmo

@@ -18,7 +18,8 @@ inline DecodedPicture MakePicture(int width, int height, uint8_t y = 128, uint8_
   p.height = p.visibleHeight = height;
   const size_t luma = static_cast<size_t>(width) * static_cast<size_t>(height);
   p.storage.assign(luma + luma / 2, y);
-  std::fill(p.storage.begin() + static_cast<ptrdiff_t>(luma), p.storage.begin() + static_cast<ptrdiff_t>(luma + luma / 4), cb);
+  std::fill(p.storage.begin() + static_cast<ptrdiff_t>(luma),
+            p.storage.begin() + static_cast<ptrdiff_t>(luma + luma / 4), cb);
   std::fill(p.storage.begin() + static_cast<ptrdiff_t>(luma + luma / 4), p.storage.end(), cr);
   p.planes = {p.storage.data(), p.storage.data() + luma, p.storage.data() + luma + luma / 4};
   p.progressiveFrame = true;
@@ -26,10 +27,12 @@ inline DecodedPicture MakePicture(int width, int height, uint8_t y = 128, uint8_
 }
 
 inline uint8_t& Luma(DecodedPicture& p, int x, int y) {
-  return p.planes[0][static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
+  return p
+      .planes[0][static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)];
 }
 inline uint8_t& Chroma(DecodedPicture& p, int plane, int x, int y) {
-  return p.planes[plane][static_cast<size_t>(y) * static_cast<size_t>(p.width / 2) + static_cast<size_t>(x)];
+  return p.planes[plane][static_cast<size_t>(y) * static_cast<size_t>(p.width / 2) +
+                         static_cast<size_t>(x)];
 }
 
 // A picture over a copy of one raw I420 frame.
