@@ -198,9 +198,11 @@ bool Decoder::StartPicture(DecoderContext& ctx) {
   // The second field of a frame whose first field is intra may predict from
   // that first field alone, so it needs no older reference.
   if (state_.secondField && type == kPictureP && record && state_.newerReference == record) missing = false;
-  // Coding types outside I, P, B and D cannot be decoded.
+  // Intra (I and D) pictures need no reference; coding types outside I, P, B
+  // and D cannot be decoded.
+  const bool intra = type == kPictureI || type == kPictureD;
   const bool undecodable = type < kPictureI || type > kPictureD;
-  if ((type != kPictureI && missing) || undecodable) {
+  if ((!intra && missing) || undecodable) {
     ctx.skipThisPicture = true;
     if (record) record->skipped = true;
   }

@@ -1,0 +1,109 @@
+// Pixel results of picture types that the test encoders do not produce:
+// MPEG-1 D pictures and MPEG-2 field pictures with their reference fields.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "decoder/decoder.h"
+#include "stream_builder.h"
+
+namespace kovalmo {
+namespace {
+
+using testing::BitWriter;
+using testing::PictureHeader;
+using testing::RecordingSink;
+using testing::SequenceHeader;
+using testing::Unit;
+
+std::vector<RecordingSink::Delivery> Decode(const std::vector<Unit>& units) {
+  Decoder decoder(0);
+  RecordingSink sink;
+  decoder.SetPictureSink(&sink);
+  decoder.SetDiagnostics(nullptr);
+  decoder.Feed(testing::Join(units));
+  decoder.Flush();
+  return sink.deliveries;
+}
+
+// Luma value of line `y` of the first macroblock column, or -1 when the 16
+// samples of that line differ.
+int LineValue(const RecordingSink::Delivery& d, int width, int y) {
+  const uint8_t* line = d.luma.data() + y * width;
+  for (int x = 1; x < 16; ++x)
+    if (line[x] != line[0]) return -1;
+  return line[0];
+}
+
+TEST(PictureDecodingTest, DPictureCarriesOnlyDcCoefficients) {
+  const auto out = Decode({SequenceHeader(16, 16), PictureHeader(kPictureD),
+                           testing::FlatIntraSlice(1, 77, kPictureD), testing::SequenceEnd()});
+  ASSERT_EQ(out.size(), 1u);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 77) << "line " << y;
+}
+
+// A field picture of a 16x32 interlaced sequence.
+void AddField(std::vector<Unit>& units, int type, int structure, const Unit& slice) {
+  units.push_back(PictureHeader(type));
+  testing::CodingExtension e;
+  e.structure = structure;
+  e.progressiveFrame = 0;
+  units.push_back(testing::PictureCodingExtension(e));
+  units.push_back(slice);
+}
+
+// A P field slice: one macroblock predicted without residual from the field
+// chosen by `select` (0 top, 1 bottom) with a zero vector.
+Unit FieldPredictedSlice(int select) {
+  BitWriter w;
+  w.Put(1, 5).Put(0, 1).Code("1").Code("001").Code("01").Put(static_cast<uint32_t>(select), 1).Code("1").Code("1");
+  return {1, w.Bytes()};
+}
+
+std::vector<Unit> InterlacedSequence() { return {SequenceHeader(16, 32), testing::SequenceExtension(0)}; }
+
+TEST(PictureDecodingTest, FieldPairsInterleaveAndSecondPFieldPredictsFromFirstField) {
+  auto units = InterlacedSequence();
+  AddField(units, kPictureI, kTopField, testing::FlatIntraSlice(1, 60));
+  AddField(units, kPictureI, kBottomField, testing::FlatIntraSlice(1, 200));
+  // Top field from the bottom field of the previous frame; then the bottom
+  // field from the top field, which is now the new frame's own first field.
+  AddField(units, kPictureP, kTopField, FieldPredictedSlice(1));
+  AddField(units, kPictureP, kBottomField, FieldPredictedSlice(0));
+  units.push_back(testing::SequenceEnd());
+  const auto out = Decode(units);
+  ASSERT_EQ(out.size(), 2u);
+  for (int y = 0; y < 32; ++y) {
+    EXPECT_EQ(LineValue(out[0], 16, y), y % 2 ? 200 : 60) << "first frame, line " << y;
+    EXPECT_EQ(LineValue(out[1], 16, y), 200) << "second frame, line " << y;
+  }
+}
+
+TEST(PictureDecodingTest, IntraFieldWithPredictedSecondFieldIsShownAtStreamStart) {
+  auto units = InterlacedSequence();
+  AddField(units, kPictureI, kTopField, testing::FlatIntraSlice(1, 90));
+  AddField(units, kPictureP, kBottomField, FieldPredictedSlice(0));
+  units.push_back(testing::SequenceEnd());
+  const auto out = Decode(units);
+  ASSERT_EQ(out.size(), 1u);
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 90) << "line " << y;
+}
+
+TEST(PictureDecodingTest, MissingFirstFieldSkipsTheSecondField) {
+  auto units = InterlacedSequence();
+  AddField(units, kPictureI, kTopField, testing::FlatIntraSlice(1, 90));
+  AddField(units, kPictureI, kBottomField, testing::FlatIntraSlice(1, 90));
+  // A first field header whose slices are lost, then its second field.
+  units.push_back(PictureHeader(kPictureI));
+  testing::CodingExtension e;
+  e.structure = kTopField;
+  units.push_back(testing::PictureCodingExtension(e));
+  AddField(units, kPictureI, kBottomField, testing::FlatIntraSlice(1, 10));
+  units.push_back(testing::SequenceEnd());
+  const auto out = Decode(units);
+  ASSERT_EQ(out.size(), 1u);
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 90) << "line " << y;
+}
+
+}  // namespace
+}  // namespace kovalmo
