@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "filter/output/tests/kernel_variants.h"
@@ -130,6 +131,46 @@ TEST_P(OutputConvert, GroupSizeDecidesTheUnwrittenColumns) {
 
   Run(p, MakeColourAdjust({128, 128, 129, 128}));
   EXPECT_EQ(At(39, 5).y, Luma(p, 39, 5));
+}
+
+TEST_P(OutputConvert, CombedRowsGoInGroupsOfEightEvenWithoutAdjustment) {
+  DecodedPicture p = Patterned(64, 16);
+  p.progressiveFrame = false;
+  geometry_ = {40, 16};
+  Run(p);
+  EXPECT_EQ(At(39, 0).y, kUnwritten);
+  EXPECT_EQ(At(39, 1).y, kUnwritten);
+  EXPECT_NE(At(39, 2).y, kUnwritten);
+  EXPECT_EQ(At(39, 3).y, kUnwritten);
+}
+
+TEST_P(OutputConvert, DeinterlacingTouchesOnlyEvenRowsFromTwoOn) {
+  // Random content: rows 0, 1 and every odd row must equal the progressive
+  // conversion byte for byte, with and without colour adjustment.
+  DecodedPicture p = MakePicture(96, 64);
+  std::mt19937 rng(7);
+  for (auto& b : p.storage) b = static_cast<uint8_t>(rng());
+  for (const ColourAdjust& adjust : {ColourAdjust{}, MakeColourAdjust({150, 90, 128, 100})}) {
+    p.progressiveFrame = true;
+    Run(p, adjust);
+    const std::vector<uint8_t> plain = out_;
+    p.progressiveFrame = false;
+    Run(p, adjust);
+    const size_t stride = geometry_.RowStride();
+    const auto row = [&](const std::vector<uint8_t>& v, size_t r) {
+      return std::vector<uint8_t>(v.begin() + static_cast<ptrdiff_t>(r * stride),
+                                  v.begin() + static_cast<ptrdiff_t>((r + 1) * stride));
+    };
+    int filteredRows = 0;
+    for (size_t r = 0; r < 64; ++r) {
+      if (r < 2 || r % 2 == 1) {
+        ASSERT_EQ(row(out_, r), row(plain, r)) << "row " << r;
+      } else if (row(out_, r) != row(plain, r)) {
+        ++filteredRows;
+      }
+    }
+    EXPECT_EQ(filteredRows, 31);
+  }
 }
 
 TEST_P(OutputConvert, ContrastSpreadsLumaAroundMidGrey) {
