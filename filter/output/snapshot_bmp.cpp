@@ -58,7 +58,7 @@ BgrPixel SnapshotPixel(int y, int cb, int cr) {
 
 bool WriteSnapshotBmp(const std::filesystem::path& file, std::span<const uint8_t> outputBuffer,
                       const OutputGeometry& geometry, int width, int height) {
-  if (width <= 0 || height <= 0 || width % 2 != 0) return false;
+  if (width <= 0 || height <= 0 || width % 2 != 0 || geometry.OutputWidth <= 0) return false;
   const size_t stride = geometry.RowStride();
   const size_t w = static_cast<size_t>(width);
   const size_t h = static_cast<size_t>(height);

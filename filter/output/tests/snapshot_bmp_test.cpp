@@ -133,12 +133,20 @@ TEST_F(OutputSnapshotBmp, UnopenableFileIsReportedAndNothingIsWritten) {
   EXPECT_FALSE(Snapshot(testing::MakePicture(32, 16), dir_));
 }
 
+TEST_F(OutputSnapshotBmp, FailedWriteIsReported) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  geometry_ = {720, 576};
+  buffer_.assign(geometry_.RowStride() * 576, 128);
+  EXPECT_FALSE(WriteSnapshotBmp("/dev/full", buffer_, geometry_, 720, 576));
+}
+
 TEST_F(OutputSnapshotBmp, BufferTooSmallForThePictureLeavesTheFileAlone) {
   const fs::path file = dir_ / "old.bmp";
   std::ofstream(file) << "keep";
   const std::vector<uint8_t> small(720 * 2 * 100, 128);
   EXPECT_FALSE(WriteSnapshotBmp(file, small, OutputGeometry{720, 576}, 720, 576));
   EXPECT_FALSE(WriteSnapshotBmp(file, small, OutputGeometry{720, 576}, 0, 0));
+  EXPECT_FALSE(WriteSnapshotBmp(file, small, OutputGeometry{0, 576}, 32, 16));
   EXPECT_EQ(Read(file), std::vector<uint8_t>({'k', 'e', 'e', 'p'}));
 }
 
