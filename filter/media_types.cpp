@@ -1,5 +1,7 @@
 #include "filter/media_types.h"
 
+#include <numeric>
+
 namespace kovalmo {
 
 using namespace fw;
@@ -64,8 +66,13 @@ MediaType Yuy2OutputType() {
   return type;
 }
 
-AspectRatio AspectFromCode(int aspectRatioCode) {
+AspectRatio AspectFromCode(int aspectRatioCode, int width, int height) {
   switch (aspectRatioCode) {
+    case 1: {
+      if (width <= 0 || height <= 0) return {4, 3};
+      const int g = std::gcd(width, height);
+      return {static_cast<uint32_t>(width / g), static_cast<uint32_t>(height / g)};
+    }
     case 3: return {16, 9};
     case 4: return {221, 100};
     default: return {4, 3};
@@ -83,7 +90,7 @@ MediaType AnnouncedOutputType(const MediaType& base, int width, int height,
                               int aspectRatioCode, int frameRateCode) {
   MediaType type = base;
   VideoInfoHeader2 vih = type.FormatAs<VideoInfoHeader2>().value_or(VideoInfoHeader2{});
-  const AspectRatio aspect = AspectFromCode(aspectRatioCode);
+  const AspectRatio aspect = AspectFromCode(aspectRatioCode, width, height);
   vih.rcTarget = {0, 0, width, height};
   vih.bmiHeader.biWidth = width;
   vih.bmiHeader.biHeight = height;

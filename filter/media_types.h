@@ -21,7 +21,9 @@ struct AspectRatio {
   uint32_t x;
   uint32_t y;
 };
-AspectRatio AspectFromCode(int aspectRatioCode);
+// The picture aspect of an MPEG-2 aspect_ratio_information code for a
+// picture of `width` x `height`: code 1 means square samples.
+AspectRatio AspectFromCode(int aspectRatioCode, int width, int height);
 // 100 ns per frame.
 int64_t FrameDurationFromCode(int frameRateCode);
 

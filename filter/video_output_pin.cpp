@@ -113,7 +113,8 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture) {
                                          picture.aspectRatioCode, picture.frameRateCode);
     frameDuration_ = FrameDurationFromCode(picture.frameRateCode);
     if (Succeeded(Peer()->DynamicQueryAccept(type))) {
-      const AspectRatio aspect = AspectFromCode(picture.aspectRatioCode);
+      const AspectRatio aspect =
+          AspectFromCode(picture.aspectRatioCode, picture.width, picture.height);
       filter_.NotifyEvent(EC_ASPECT_CHANGED, aspect.x, aspect.y);
       announced = std::move(type);
     }

@@ -185,6 +185,23 @@ TEST(Delivery, FirstPictureAnnouncesItsFormat) {
   EXPECT_EQ(rig.events.events[1].p2, 9);
 }
 
+TEST(Delivery, AspectFromTheMpegCode) {
+  struct Case {
+    int code, width, height;
+    uint32_t x, y;
+  };
+  const Case cases[] = {
+      {2, 720, 576, 4, 3},      {3, 720, 480, 16, 9}, {4, 720, 576, 221, 100},
+      {1, 1920, 1088, 30, 17},  // square samples: the picture's own shape
+      {1, 352, 288, 11, 9},     {0, 352, 288, 4, 3},  {9, 720, 576, 4, 3},
+  };
+  for (const Case& c : cases) {
+    const AspectRatio aspect = AspectFromCode(c.code, c.width, c.height);
+    EXPECT_EQ(aspect.x, c.x) << c.code;
+    EXPECT_EQ(aspect.y, c.y) << c.code;
+  }
+}
+
 TEST(Delivery, RefusedFormatChangeStillUpdatesTheFrameDuration) {
   DeliveryRig rig;
   rig.videoOut.dynamicAccept = E_NOINTERFACE;

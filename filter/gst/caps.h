@@ -1,0 +1,31 @@
+// Caps of the element's pads: the GStreamer names of the pins' media types.
+#pragma once
+
+namespace kovalmo::gst {
+
+// Plain MPEG-2 video elementary stream, one or more whole pictures a buffer.
+inline constexpr char kElementaryVideoCaps[] =
+    "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true";
+// One 2048-byte DVD pack a buffer: video packs on "Video In", subpicture
+// packs on "SubPicture In".
+inline constexpr char kDvdVideoPackCaps[] = "application/x-dvd-pack, content=(string)video";
+inline constexpr char kDvdSubpicturePackCaps[] =
+    "application/x-dvd-pack, content=(string)subpicture";
+// Decoded pictures.
+inline constexpr char kVideoOutCaps[] =
+    "video/x-raw, format=(string)YUY2, width=(int)[16, 1920], height=(int)[16, 1152], "
+    "framerate=(fraction)[0/1, 2147483647/1]";
+// Closed-caption user-data blocks ("CC" blocks with their start code).
+inline constexpr char kLine21Caps[] = "closedcaption/x-mpeg-cc-userdata";
+
+// Pad names: the pin names.
+inline constexpr char kVideoInName[] = "Video In";
+inline constexpr char kSubpictureInName[] = "SubPicture In";
+inline constexpr char kVideoOutName[] = "Video Out";
+inline constexpr char kLine21OutName[] = "Line21Out";
+
+inline constexpr char kElementName[] = "kovalmo";
+inline constexpr char kLongName[] = "VarnPl Video Decoder";
+inline constexpr char kAspectChangedMessage[] = "aspect-changed";
+
+}  // namespace kovalmo::gst

@@ -1,0 +1,295 @@
+#include "filter/gst/gst_adapters.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "filter/gst/caps.h"
+#include "filter/framework/media_type.h"
+
+namespace kovalmo::gst {
+
+using namespace fw;
+
+namespace {
+
+constexpr int64_t kNsPer100 = 100;
+// Buffers beyond the downstream minimum: enough for a queue and a converter
+// in front of the sink, still bounded so that a stalled sink drops pictures
+// instead of growing memory.
+constexpr guint kExtraBuffers = 6;
+
+struct Rate {
+  int64_t avgTimePerFrame;
+  int num;
+  int den;
+};
+constexpr Rate kRates[] = {
+    {417084, 24000, 1001}, {416666, 24, 1},       {400000, 25, 1}, {333667, 30000, 1001},
+    {333333, 30, 1},       {200000, 50, 1},       {166833, 60000, 1001}, {166667, 60, 1},
+};
+
+}  // namespace
+
+BufferSample::BufferSample(GstBuffer* buffer) : buffer_(buffer) {
+  if (!gst_buffer_map(buffer_, &map_, GST_MAP_WRITE)) map_ = GstMapInfo{};
+}
+
+BufferSample::~BufferSample() {
+  if (!buffer_) return;
+  if (map_.memory) gst_buffer_unmap(buffer_, &map_);
+  gst_buffer_unref(buffer_);
+}
+
+HRESULT BufferSample::SetActualDataLength(int32_t length) {
+  if (length < 0 || length > GetSize()) return E_INVALIDARG;
+  length_ = length;
+  return S_OK;
+}
+
+HRESULT BufferSample::GetTime(int64_t* start, int64_t* stop) const {
+  if (!start_) return VFW_E_SAMPLE_TIME_NOT_SET;
+  if (start) *start = *start_;
+  if (stop) *stop = stop_.value_or(*start_);
+  return S_OK;
+}
+
+HRESULT BufferSample::SetTime(const int64_t* start, const int64_t* stop) {
+  start_ = start ? std::optional<int64_t>(*start) : std::nullopt;
+  stop_ = (start && stop) ? std::optional<int64_t>(*stop) : std::nullopt;
+  return S_OK;
+}
+
+HRESULT BufferSample::SetMediaType(const MediaType* type) {
+  type_ = type ? std::optional<MediaType>(*type) : std::nullopt;
+  return S_OK;
+}
+
+GstBuffer* BufferSample::Take() {
+  if (map_.memory) gst_buffer_unmap(buffer_, &map_);
+  map_ = GstMapInfo{};
+  GstBuffer* buffer = buffer_;
+  buffer_ = nullptr;
+  if (length_ > 0 && static_cast<gsize>(length_) < gst_buffer_get_size(buffer))
+    gst_buffer_set_size(buffer, length_);
+  if (start_) {
+    GST_BUFFER_PTS(buffer) = static_cast<GstClockTime>(std::max<int64_t>(*start_, 0) * kNsPer100);
+    if (stop_ && *stop_ > *start_)
+      GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>((*stop_ - *start_) * kNsPer100);
+  }
+  return buffer;
+}
+
+HRESULT PoolAllocator::SetProperties(const AllocatorProperties& request,
+                                     AllocatorProperties* actual) {
+  std::lock_guard guard(lock_);
+  requested_ = request;
+  *actual = request;
+  return S_OK;
+}
+
+HRESULT PoolAllocator::GetBuffer(SamplePtr* sample, const int64_t* start, const int64_t* stop,
+                                 uint32_t flags) {
+  std::lock_guard guard(lock_);
+  if (!pool_) return VFW_E_NOT_COMMITTED;
+  GstBufferPoolAcquireParams params{};
+  if (flags & AM_GBF_NOWAIT) params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
+  GstBuffer* buffer = nullptr;
+  if (gst_buffer_pool_acquire_buffer(pool_, &buffer, &params) != GST_FLOW_OK || !buffer)
+    return VFW_E_TIMEOUT;
+  auto out = std::make_unique<BufferSample>(buffer);
+  if (!out->GetPointer()) return E_FAIL;
+  out->SetTime(start, stop);
+  if (pendingType_) {
+    out->SetMediaType(&*pendingType_);
+    pendingType_.reset();
+  }
+  *sample = std::move(out);
+  return S_OK;
+}
+
+void PoolAllocator::Use(GstBufferPool* pool, const MediaType& type) {
+  std::lock_guard guard(lock_);
+  if (pool_) {
+    gst_buffer_pool_set_active(pool_, FALSE);
+    gst_object_unref(pool_);
+  }
+  pool_ = pool;
+  pendingType_ = type;
+}
+
+void PoolAllocator::Release() {
+  std::lock_guard guard(lock_);
+  if (!pool_) return;
+  gst_buffer_pool_set_active(pool_, FALSE);
+  gst_object_unref(pool_);
+  pool_ = nullptr;
+}
+
+bool PoolAllocator::HasPool() const {
+  std::lock_guard guard(lock_);
+  return pool_ != nullptr;
+}
+
+PadDownstream::PadDownstream(GstElement* element, GstPad* pad, bool video)
+    : element_(element), pad_(pad), video_(video) {}
+
+HRESULT PadDownstream::QueryAccept(const MediaType& /*type*/) {
+  // The pin's proposal is a template; the real format is agreed per
+  // picture (DynamicQueryAccept). Accept when the peer takes our kind.
+  GstCaps* ours = gst_pad_get_pad_template_caps(pad_);
+  GstCaps* theirs = gst_pad_peer_query_caps(pad_, ours);
+  const bool accepted = theirs && !gst_caps_is_empty(theirs);
+  if (theirs) gst_caps_unref(theirs);
+  gst_caps_unref(ours);
+  return accepted ? S_OK : S_FALSE;
+}
+
+HRESULT PadDownstream::Receive(MediaSample& sample) {
+  auto* ours = dynamic_cast<BufferSample*>(&sample);
+  if (!ours) return E_INVALIDARG;
+  PushPendingSegment();
+  const GstFlowReturn flow = gst_pad_push(pad_, ours->Take());
+  if (flow != GST_FLOW_OK) flow_ = flow;
+  return flow == GST_FLOW_OK ? S_OK : E_FAIL;
+}
+
+HRESULT PadDownstream::BeginFlush() {
+  return gst_pad_push_event(pad_, gst_event_new_flush_start()) ? S_OK : E_FAIL;
+}
+
+HRESULT PadDownstream::EndFlush() {
+  return gst_pad_push_event(pad_, gst_event_new_flush_stop(TRUE)) ? S_OK : E_FAIL;
+}
+
+HRESULT PadDownstream::EndOfStream() {
+  PushPendingSegment();
+  return gst_pad_push_event(pad_, gst_event_new_eos()) ? S_OK : E_FAIL;
+}
+
+HRESULT PadDownstream::DynamicQueryAccept(const MediaType& type) {
+  if (!video_) return E_NOINTERFACE;
+  GstVideoInfo info;
+  GstCaps* caps = CapsFromVideoType(type, &info);
+  if (!caps) return E_FAIL;
+  HRESULT hr = S_OK;
+  if (!gst_pad_peer_query_accept_caps(pad_, caps) || !gst_pad_push_event(pad_, gst_event_new_caps(caps)))
+    hr = E_FAIL;
+  if (hr == S_OK) {
+    PushPendingSegment();
+    if (GstBufferPool* pool = ConfigurePool(caps, info)) {
+      allocator_.Use(pool, type);
+    } else {
+      // Buffers of the old size must not go out under the new caps.
+      allocator_.Release();
+      hr = E_FAIL;
+    }
+  }
+  gst_caps_unref(caps);
+  return hr;
+}
+
+GstBufferPool* PadDownstream::ConfigurePool(GstCaps* caps, const GstVideoInfo& info) {
+  guint size = static_cast<guint>(GST_VIDEO_INFO_SIZE(&info));
+  guint minBuffers = 1;
+  guint maxBuffers = 0;
+  GstQuery* query = gst_query_new_allocation(caps, TRUE);
+  if (gst_pad_peer_query(pad_, query) && gst_query_get_n_allocation_pools(query) > 0) {
+    GstBufferPool* offered = nullptr;
+    guint offeredSize = 0;
+    gst_query_parse_nth_allocation_pool(query, 0, &offered, &offeredSize, &minBuffers, &maxBuffers);
+    if (offered) gst_object_unref(offered);
+  }
+  gst_query_unref(query);
+
+  // Pictures are written with rows of exactly width x 2 bytes, so the pool is
+  // ours (plain system memory) whatever the sink offers.
+  minBuffers = std::max(minBuffers, 1u);
+  maxBuffers = maxBuffers == 0 ? minBuffers + kExtraBuffers : std::max(maxBuffers, minBuffers);
+  GstBufferPool* pool = gst_video_buffer_pool_new();
+  GstStructure* config = gst_buffer_pool_get_config(pool);
+  gst_buffer_pool_config_set_params(config, caps, size, minBuffers, maxBuffers);
+  if (!gst_buffer_pool_set_config(pool, config) || !gst_buffer_pool_set_active(pool, TRUE)) {
+    gst_object_unref(pool);
+    GST_ELEMENT_WARNING(element_, RESOURCE, NO_SPACE_LEFT, ("Could not set up output buffers"),
+                        (nullptr));
+    return nullptr;
+  }
+  return pool;
+}
+
+void PadDownstream::SetSegment(const GstSegment& segment) {
+  {
+    std::lock_guard guard(segmentLock_);
+    pendingSegment_ = segment;
+  }
+  GstCaps* current = gst_pad_get_current_caps(pad_);
+  if (current || !video_) PushPendingSegment();
+  if (current) gst_caps_unref(current);
+}
+
+void PadDownstream::PushPendingSegment() {
+  std::optional<GstSegment> segment;
+  {
+    std::lock_guard guard(segmentLock_);
+    segment.swap(pendingSegment_);
+  }
+  if (segment) gst_pad_push_event(pad_, gst_event_new_segment(&*segment));
+}
+
+GstFlowReturn PadDownstream::TakeFlow() {
+  const GstFlowReturn flow = flow_;
+  flow_ = GST_FLOW_OK;
+  return flow;
+}
+
+HRESULT ElementClock::GetTime(int64_t* time) {
+  GstClock* clock = gst_element_get_clock(element_);
+  if (!clock) return E_FAIL;
+  *time = static_cast<int64_t>(gst_clock_get_time(clock)) / kNsPer100;
+  gst_object_unref(clock);
+  return S_OK;
+}
+
+HRESULT BusEvents::NotifyEvent(int32_t code, intptr_t param1, intptr_t param2) {
+  if (code != EC_ASPECT_CHANGED) return E_NOTIMPL;
+  GstStructure* s = gst_structure_new(kAspectChangedMessage, "aspect-x", G_TYPE_UINT,
+                                      static_cast<guint>(param1), "aspect-y", G_TYPE_UINT,
+                                      static_cast<guint>(param2), nullptr);
+  gst_element_post_message(element_, gst_message_new_element(GST_OBJECT(element_), s));
+  return S_OK;
+}
+
+GstCaps* CapsFromVideoType(const MediaType& type, GstVideoInfo* info) {
+  const auto vih = type.FormatAs<VideoInfoHeader2>();
+  if (!vih) return nullptr;
+  const int width = std::abs(vih->bmiHeader.biWidth);
+  const int height = std::abs(vih->bmiHeader.biHeight);
+  if (width <= 0 || height <= 0) return nullptr;
+  gst_video_info_set_format(info, GST_VIDEO_FORMAT_YUY2, static_cast<guint>(width),
+                            static_cast<guint>(height));
+  int num = 0;
+  int den = 1;
+  for (const Rate& rate : kRates) {
+    if (rate.avgTimePerFrame == vih->AvgTimePerFrame) {
+      num = rate.num;
+      den = rate.den;
+    }
+  }
+  if (num == 0 && vih->AvgTimePerFrame > 0) {
+    num = 10000000;
+    den = static_cast<int>(vih->AvgTimePerFrame);
+  }
+  info->fps_n = num;
+  info->fps_d = den;
+  // Pixel aspect from the picture aspect: (X / Y) / (width / height).
+  const int64_t parN = static_cast<int64_t>(vih->dwPictAspectRatioX) * height;
+  const int64_t parD = static_cast<int64_t>(vih->dwPictAspectRatioY) * width;
+  if (parN > 0 && parD > 0) {
+    const int64_t g = std::gcd(parN, parD);
+    info->par_n = static_cast<gint>(parN / g);
+    info->par_d = static_cast<gint>(parD / g);
+  }
+  return gst_video_info_to_caps(info);
+}
+
+}  // namespace kovalmo::gst

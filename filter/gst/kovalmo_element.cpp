@@ -1,0 +1,504 @@
+#include "filter/gst/kovalmo_element.h"
+
+#include <gst/video/video.h>
+
+#include <cstring>
+#include <memory>
+
+#include "filter/core_decoder.h"
+#include "filter/decoder_filter.h"
+#include "filter/gst/caps.h"
+#include "filter/gst/gst_adapters.h"
+#include "filter/media_types.h"
+#include "filter/yuy2_converter.h"
+
+namespace {
+
+using kovalmo::CDecoderFilter;
+using namespace kovalmo::fw;
+using namespace kovalmo::gst;
+
+GST_DEBUG_CATEGORY_STATIC(kovalmo_debug);
+#define GST_CAT_DEFAULT kovalmo_debug
+
+constexpr int64_t kNsPer100 = 100;
+// The counterpart of merit MERIT_NORMAL + 1: one above the stock decoders.
+constexpr guint kRank = GST_RANK_PRIMARY + 1;
+
+// The C++ side of one element: the filter and its framework adapters.
+struct Host {
+  Host(GstElement* element, GstPad* videoOut)
+      : filter(kovalmo::MakeCoreDecoder(), std::make_unique<kovalmo::Yuy2Converter>()),
+        videoDownstream(element, videoOut, true),
+        clock(element),
+        events(element) {
+    filter.JoinGraph(&events);
+    filter.GetPin(0);
+  }
+
+  CDecoderFilter filter;
+  PadDownstream videoDownstream;
+  std::unique_ptr<PadDownstream> line21Downstream;
+  ElementClock clock;
+  BusEvents events;
+  bool discontPending = true;
+};
+
+}  // namespace
+
+struct _GstKovalmo {
+  GstElement parent;
+  GstPad* videoIn;
+  GstPad* videoOut;
+  GstPad* subpictureIn;
+  GstPad* line21Out;
+  Host* host;
+};
+
+// The GObject type boilerplate casts C-style inside the macro.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wold-style-cast"
+G_DEFINE_TYPE(GstKovalmo, gst_kovalmo, GST_TYPE_ELEMENT)
+#pragma GCC diagnostic pop
+
+namespace {
+
+enum Property {
+  PROP_0,
+  PROP_CPU_FEATURES,
+  PROP_BRIGHTNESS,
+  PROP_CONTRAST,
+  PROP_CB_SHIFT,
+  PROP_CR_SHIFT,
+};
+
+GstStaticPadTemplate videoInTemplate = GST_STATIC_PAD_TEMPLATE(
+    "Video In", GST_PAD_SINK, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, "
+                    "parsed=(boolean)true; "
+                    "application/x-dvd-pack, content=(string)video"));
+// Not among the class's templates: decodebin plugs an element only when the
+// stream's caps fit every sink template of its factory.
+GstStaticPadTemplate subpictureInTemplate =
+    GST_STATIC_PAD_TEMPLATE("SubPicture In", GST_PAD_SINK, GST_PAD_ALWAYS,
+                            GST_STATIC_CAPS("application/x-dvd-pack, content=(string)subpicture"));
+GstStaticPadTemplate videoOutTemplate = GST_STATIC_PAD_TEMPLATE(
+    "Video Out", GST_PAD_SRC, GST_PAD_ALWAYS,
+    GST_STATIC_CAPS("video/x-raw, format=(string)YUY2, width=(int)[16, 1920], "
+                    "height=(int)[16, 1152], framerate=(fraction)[0/1, 2147483647/1]"));
+GstStaticPadTemplate line21OutTemplate = GST_STATIC_PAD_TEMPLATE(
+    "Line21Out", GST_PAD_SRC, GST_PAD_REQUEST, GST_STATIC_CAPS("closedcaption/x-mpeg-cc-userdata"));
+
+GstKovalmo* Self(GstObject* parent) { return GST_KOVALMO(parent); }
+
+// Output pins follow their pads' links: a linked pad connects its pin (and
+// activates it when the element already streams), an unlinked one
+// disconnects it.
+void FollowLink(Host& host, BaseOutputPin& pin, PadDownstream& downstream) {
+  const bool linked = gst_pad_is_linked(downstream.Pad());
+  if (linked && !pin.IsConnected()) {
+    if (pin.Connect(downstream, nullptr) == S_OK && host.filter.State() != FilterState::Stopped)
+      pin.Active();
+  } else if (!linked && pin.IsConnected()) {
+    pin.Disconnect();
+  }
+}
+
+void FollowLinks(GstKovalmo* self) {
+  Host& host = *self->host;
+  FollowLink(host, *host.filter.VideoOutput(), host.videoDownstream);
+  GST_OBJECT_LOCK(self);
+  const bool line21 = host.line21Downstream != nullptr;
+  GST_OBJECT_UNLOCK(self);
+  if (line21) FollowLink(host, *host.filter.Line21Output(), *host.line21Downstream);
+}
+
+std::optional<MediaType> InputTypeFromCaps(GstCaps* caps) {
+  const GstStructure* s = gst_caps_get_structure(caps, 0);
+  if (!s) return std::nullopt;
+  if (gst_structure_has_name(s, "video/mpeg")) return kovalmo::ElementaryVideoType();
+  if (gst_structure_has_name(s, "application/x-dvd-pack")) {
+    const gchar* content = gst_structure_get_string(s, "content");
+    if (content && std::strcmp(content, "video") == 0) return kovalmo::DvdPackVideoType();
+  }
+  return std::nullopt;
+}
+
+GstFlowReturn FlowFromResult(HRESULT hr) {
+  if (hr == S_OK) return GST_FLOW_OK;
+  if (hr == S_FALSE || hr == VFW_E_WRONG_STATE) return GST_FLOW_FLUSHING;
+  if (hr == VFW_E_NOT_CONNECTED) return GST_FLOW_NOT_NEGOTIATED;
+  return GST_FLOW_ERROR;
+}
+
+GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
+  GstKovalmo* self = Self(parent);
+  Host& host = *self->host;
+  FollowLinks(self);
+
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    gst_buffer_unref(buffer);
+    GST_ELEMENT_ERROR(self, STREAM, DECODE, ("Could not read an input buffer"), (nullptr));
+    return GST_FLOW_ERROR;
+  }
+  MemorySample sample(std::span<uint8_t>(map.data, map.size));
+  sample.SetActualDataLength(static_cast<int32_t>(map.size));
+  // The decoder counts presentation times on from the last time it was
+  // given, one picture duration per picture in display order. Parsers here
+  // stamp every picture in decode order, so only the first buffer after a
+  // discontinuity gives the decoder its time; later stamps would be taken
+  // for the wrong pictures.
+  const bool discontinuity = GST_BUFFER_IS_DISCONT(buffer) || host.discontPending;
+  host.discontPending = false;
+  sample.SetDiscontinuity(discontinuity);
+  if (discontinuity && GST_BUFFER_PTS_IS_VALID(buffer)) {
+    const int64_t start = static_cast<int64_t>(GST_BUFFER_PTS(buffer)) / kNsPer100;
+    sample.SetTime(&start, nullptr);
+  }
+
+  const HRESULT hr = host.filter.VideoInput()->Receive(sample);
+  gst_buffer_unmap(buffer, &map);
+  gst_buffer_unref(buffer);
+
+  const GstFlowReturn pushed = host.videoDownstream.TakeFlow();
+  if (hr != S_OK && hr != VFW_E_SAMPLE_TIME_NOT_SET) return FlowFromResult(hr);
+  if (pushed == GST_FLOW_FLUSHING || pushed == GST_FLOW_EOS || pushed < GST_FLOW_NOT_LINKED)
+    return pushed;
+  if (pushed == GST_FLOW_NOT_LINKED && !gst_pad_is_linked(self->videoOut)) return pushed;
+  return GST_FLOW_OK;
+}
+
+gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
+  GstKovalmo* self = Self(parent);
+  Host& host = *self->host;
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_CAPS: {
+      GstCaps* caps = nullptr;
+      gst_event_parse_caps(event, &caps);
+      const std::optional<MediaType> type = InputTypeFromCaps(caps);
+      gst_event_unref(event);
+      if (!type) return FALSE;
+      kovalmo::CVideoInputPin& in = *host.filter.VideoInput();
+      if (in.IsConnected() && in.ConnectionType() == *type) return TRUE;
+      in.Disconnect();
+      return in.ReceiveConnection(*type) == S_OK;
+    }
+    case GST_EVENT_SEGMENT: {
+      const GstSegment* segment = nullptr;
+      gst_event_parse_segment(event, &segment);
+      const auto toTime = [](guint64 t) {
+        return t == GST_CLOCK_TIME_NONE ? int64_t{-1} : static_cast<int64_t>(t) / kNsPer100;
+      };
+      host.filter.VideoInput()->NewSegment(toTime(segment->start), toTime(segment->stop),
+                                           segment->rate);
+      host.videoDownstream.SetSegment(*segment);
+      gst_event_unref(event);
+      return TRUE;
+    }
+    case GST_EVENT_FLUSH_START:
+      FollowLinks(self);
+      host.filter.VideoInput()->BeginFlush();
+      gst_event_unref(event);
+      return TRUE;
+    case GST_EVENT_FLUSH_STOP:
+      host.filter.VideoInput()->EndFlush();
+      // A flushing seek restarts the stream times; the new pictures must not
+      // be pushed behind the old ones.
+      host.filter.VideoOutput()->ResetLastTime();
+      host.discontPending = true;
+      gst_event_unref(event);
+      return TRUE;
+    case GST_EVENT_EOS: {
+      FollowLinks(self);
+      kovalmo::CVideoOutputPin& out = *host.filter.VideoOutput();
+      const HRESULT hr = host.filter.VideoInput()->EndOfStream();
+      if (!out.IsConnected() || hr == VFW_E_NOT_CONNECTED) host.videoDownstream.EndOfStream();
+      GST_OBJECT_LOCK(self);
+      GstPad* line21 = self->line21Out ? GST_PAD(gst_object_ref(self->line21Out)) : nullptr;
+      GST_OBJECT_UNLOCK(self);
+      // Sinks behind the caption pad wait for end of stream too.
+      if (line21) {
+        gst_pad_push_event(line21, gst_event_new_eos());
+        gst_object_unref(line21);
+      }
+      gst_event_unref(event);
+      return TRUE;
+    }
+    default:
+      return gst_pad_event_default(pad, parent, event);
+  }
+}
+
+GstFlowReturn SubpictureChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
+  Host& host = *Self(parent)->host;
+  GstMapInfo map;
+  HRESULT hr = S_OK;
+  if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    MemorySample sample(std::span<uint8_t>(map.data, map.size));
+    sample.SetActualDataLength(static_cast<int32_t>(map.size));
+    if (GST_BUFFER_PTS_IS_VALID(buffer)) {
+      const int64_t start = static_cast<int64_t>(GST_BUFFER_PTS(buffer)) / kNsPer100;
+      sample.SetTime(&start, nullptr);
+    }
+    hr = host.filter.SubpictureInput()->Receive(sample);
+    gst_buffer_unmap(buffer, &map);
+  }
+  gst_buffer_unref(buffer);
+  return FlowFromResult(hr);
+}
+
+gboolean SubpictureSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
+  Host& host = *Self(parent)->host;
+  switch (GST_EVENT_TYPE(event)) {
+    case GST_EVENT_CAPS: {
+      gst_event_unref(event);
+      kovalmo::CSubpictureInputPin& in = *host.filter.SubpictureInput();
+      if (in.IsConnected()) return TRUE;
+      return in.ReceiveConnection(kovalmo::SubpictureType()) == S_OK;
+    }
+    case GST_EVENT_FLUSH_START:
+      host.filter.SubpictureInput()->BeginFlush();
+      gst_event_unref(event);
+      return TRUE;
+    case GST_EVENT_FLUSH_STOP:
+      host.filter.SubpictureInput()->EndFlush();
+      gst_event_unref(event);
+      return TRUE;
+    case GST_EVENT_SEGMENT:
+    case GST_EVENT_EOS:
+    case GST_EVENT_STREAM_START:
+      // Recorded by the pin's base and not passed on: the video input
+      // carries the stream's events.
+      gst_event_unref(event);
+      return TRUE;
+    default:
+      return gst_pad_event_default(pad, parent, event);
+  }
+}
+
+gboolean VideoSrcEvent(GstPad* /*pad*/, GstObject* parent, GstEvent* event) {
+  GstKovalmo* self = Self(parent);
+  if (GST_EVENT_TYPE(event) == GST_EVENT_QOS) {
+    GstQOSType type;
+    gdouble proportion = 0;
+    GstClockTimeDiff diff = 0;
+    GstClockTime timestamp = 0;
+    gst_event_parse_qos(event, &type, &proportion, &diff, &timestamp);
+    self->host->filter.VideoOutput()->Notify(diff / kNsPer100);
+  }
+  return gst_pad_push_event(self->videoIn, event);
+}
+
+gboolean Line21SrcEvent(GstPad* /*pad*/, GstObject* /*parent*/, GstEvent* event) {
+  // Quality and seeking belong to the video; the caption pad drops both.
+  gst_event_unref(event);
+  return TRUE;
+}
+
+GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* /*name*/,
+                      const GstCaps* /*caps*/) {
+  GstKovalmo* self = GST_KOVALMO(element);
+  const gchar* templateName = GST_PAD_TEMPLATE_NAME_TEMPLATE(templ);
+  GstPad* pad = nullptr;
+  GST_OBJECT_LOCK(self);
+  if (std::strcmp(templateName, kLine21OutName) == 0 && !self->line21Out) {
+    pad = gst_pad_new_from_template(templ, kLine21OutName);
+    gst_pad_set_event_function(pad, Line21SrcEvent);
+    gst_pad_use_fixed_caps(pad);
+    self->line21Out = pad;
+    self->host->line21Downstream = std::make_unique<PadDownstream>(element, pad, false);
+  }
+  GST_OBJECT_UNLOCK(self);
+  if (!pad) return nullptr;
+  gst_pad_set_active(pad, TRUE);
+  gst_element_add_pad(element, pad);
+  return pad;
+}
+
+void ReleasePad(GstElement* element, GstPad* pad) {
+  GstKovalmo* self = GST_KOVALMO(element);
+  GST_OBJECT_LOCK(self);
+  if (pad == self->line21Out) {
+    self->line21Out = nullptr;
+    GST_OBJECT_UNLOCK(self);
+    self->host->filter.Line21Output()->Disconnect();
+    std::unique_ptr<PadDownstream> gone;
+    GST_OBJECT_LOCK(self);
+    gone = std::move(self->host->line21Downstream);
+    GST_OBJECT_UNLOCK(self);
+  } else {
+    GST_OBJECT_UNLOCK(self);
+  }
+  gst_element_remove_pad(element, pad);
+}
+
+GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
+  GstKovalmo* self = GST_KOVALMO(element);
+  Host& host = *self->host;
+  switch (transition) {
+    case GST_STATE_CHANGE_READY_TO_PAUSED:
+      host.discontPending = true;
+      FollowLinks(self);
+      host.filter.Pause();
+      break;
+    case GST_STATE_CHANGE_PAUSED_TO_PLAYING: {
+      GstClock* clock = gst_element_get_clock(element);
+      host.filter.SetSyncSource(clock ? &host.clock : nullptr);
+      if (clock) gst_object_unref(clock);
+      host.filter.Run(static_cast<int64_t>(gst_element_get_base_time(element)) / kNsPer100);
+      break;
+    }
+    default:
+      break;
+  }
+  const GstStateChangeReturn result =
+      GST_ELEMENT_CLASS(gst_kovalmo_parent_class)->change_state(element, transition);
+  if (result == GST_STATE_CHANGE_FAILURE) return result;
+  switch (transition) {
+    case GST_STATE_CHANGE_PLAYING_TO_PAUSED:
+      host.filter.Pause();
+      break;
+    case GST_STATE_CHANGE_PAUSED_TO_READY:
+      host.filter.Stop();
+      host.videoDownstream.ReleasePool();
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
+void SetColour(GstKovalmo* self, guint prop, gint value) {
+  CDecoderFilter& filter = self->host->filter;
+  int32_t values[4] = {};
+  filter.Get(KSPROPSETID_DecoderPrivate, 3, {reinterpret_cast<uint8_t*>(values), sizeof(values)});
+  values[prop - PROP_BRIGHTNESS] = value;
+  filter.Set(KSPROPSETID_DecoderPrivate, 3,
+             {reinterpret_cast<const uint8_t*>(values), sizeof(values)});
+}
+
+void SetProperty(GObject* object, guint prop, const GValue* value, GParamSpec* pspec) {
+  GstKovalmo* self = GST_KOVALMO(object);
+  switch (prop) {
+    case PROP_CPU_FEATURES: {
+      const guint32 word = g_value_get_uint(value);
+      self->host->filter.Set(KSPROPSETID_DecoderPrivate, 0,
+                             {reinterpret_cast<const uint8_t*>(&word), sizeof(word)});
+      break;
+    }
+    case PROP_BRIGHTNESS:
+    case PROP_CONTRAST:
+    case PROP_CB_SHIFT:
+    case PROP_CR_SHIFT:
+      SetColour(self, prop, g_value_get_int(value));
+      break;
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop, pspec);
+  }
+}
+
+void GetProperty(GObject* object, guint prop, GValue* value, GParamSpec* pspec) {
+  GstKovalmo* self = GST_KOVALMO(object);
+  switch (prop) {
+    case PROP_CPU_FEATURES:
+      g_value_set_uint(value, self->host->filter.CpuFeatureWord());
+      break;
+    case PROP_BRIGHTNESS:
+    case PROP_CONTRAST:
+    case PROP_CB_SHIFT:
+    case PROP_CR_SHIFT: {
+      int32_t values[4] = {};
+      self->host->filter.Get(KSPROPSETID_DecoderPrivate, 3,
+                             {reinterpret_cast<uint8_t*>(values), sizeof(values)});
+      g_value_set_int(value, values[prop - PROP_BRIGHTNESS]);
+      break;
+    }
+    default:
+      G_OBJECT_WARN_INVALID_PROPERTY_ID(object, prop, pspec);
+  }
+}
+
+gboolean Snapshot(GstKovalmo* self, const gchar* path) {
+  if (!path || !*path) return FALSE;
+  return self->host->filter.TakeSnapshot(path) ? TRUE : FALSE;
+}
+
+void Finalize(GObject* object) {
+  GstKovalmo* self = GST_KOVALMO(object);
+  delete self->host;
+  self->host = nullptr;
+  G_OBJECT_CLASS(gst_kovalmo_parent_class)->finalize(object);
+}
+
+void InstallColourProperty(GObjectClass* klass, guint id, const char* name, const char* blurb) {
+  g_object_class_install_property(
+      klass, id,
+      g_param_spec_int(name, name, blurb, 0, 255, 128,
+                       static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS |
+                                                GST_PARAM_MUTABLE_PLAYING)));
+}
+
+}  // namespace
+
+static void gst_kovalmo_class_init(GstKovalmoClass* klass) {
+  GObjectClass* object = G_OBJECT_CLASS(klass);
+  GstElementClass* element = GST_ELEMENT_CLASS(klass);
+  object->set_property = SetProperty;
+  object->get_property = GetProperty;
+  object->finalize = Finalize;
+
+  g_object_class_install_property(
+      object, PROP_CPU_FEATURES,
+      g_param_spec_uint("cpu-features", "CPU features",
+                        "CPU feature word choosing the IDCT and motion compensation (0: portable "
+                        "code); takes effect only before decoding starts",
+                        0, G_MAXUINT32, 0,
+                        static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+  InstallColourProperty(object, PROP_BRIGHTNESS, "brightness", "Luma offset (128: none)");
+  InstallColourProperty(object, PROP_CONTRAST, "contrast", "Luma spread (128: none)");
+  InstallColourProperty(object, PROP_CB_SHIFT, "cb-shift", "Cb offset (128: none)");
+  InstallColourProperty(object, PROP_CR_SHIFT, "cr-shift", "Cr offset (128: none)");
+
+  // gboolean snapshot(const gchar* path): writes the most recent picture as
+  // a BMP file; FALSE when nothing was written.
+  g_signal_new_class_handler("snapshot", G_TYPE_FROM_CLASS(klass),
+                             static_cast<GSignalFlags>(G_SIGNAL_RUN_LAST | G_SIGNAL_ACTION),
+                             G_CALLBACK(Snapshot), nullptr, nullptr, nullptr, G_TYPE_BOOLEAN, 1,
+                             G_TYPE_STRING);
+
+  gst_element_class_add_static_pad_template(element, &videoInTemplate);
+  gst_element_class_add_static_pad_template(element, &videoOutTemplate);
+  gst_element_class_add_static_pad_template(element, &line21OutTemplate);
+  gst_element_class_set_static_metadata(
+      element, kLongName, "Codec/Decoder/Video",
+      "Decodes MPEG-2 video, plain or in DVD packs, to YUY2 pictures", "Kestrelvan");
+  element->change_state = ChangeState;
+  element->request_new_pad = RequestNewPad;
+  element->release_pad = ReleasePad;
+  GST_DEBUG_CATEGORY_INIT(kovalmo_debug, kElementName, 0, kLongName);
+}
+
+static void gst_kovalmo_init(GstKovalmo* self) {
+  self->videoIn = gst_pad_new_from_static_template(&videoInTemplate, kVideoInName);
+  gst_pad_set_chain_function(self->videoIn, VideoChain);
+  gst_pad_set_event_function(self->videoIn, VideoSinkEvent);
+  gst_element_add_pad(GST_ELEMENT(self), self->videoIn);
+
+  self->videoOut = gst_pad_new_from_static_template(&videoOutTemplate, kVideoOutName);
+  gst_pad_set_event_function(self->videoOut, VideoSrcEvent);
+  gst_pad_use_fixed_caps(self->videoOut);
+  gst_element_add_pad(GST_ELEMENT(self), self->videoOut);
+
+  self->subpictureIn = gst_pad_new_from_static_template(&subpictureInTemplate, kSubpictureInName);
+  gst_pad_set_chain_function(self->subpictureIn, SubpictureChain);
+  gst_pad_set_event_function(self->subpictureIn, SubpictureSinkEvent);
+  gst_element_add_pad(GST_ELEMENT(self), self->subpictureIn);
+
+  self->line21Out = nullptr;
+  self->host = new Host(GST_ELEMENT(self), self->videoOut);
+}
+
+gboolean gst_kovalmo_register(GstPlugin* plugin) {
+  return gst_element_register(plugin, kElementName, kRank, GST_TYPE_KOVALMO);
+}
