@@ -45,6 +45,8 @@ void Decoder::InitDecoder(uint32_t cpuFlags) {
   context_.runningPts = 0;
   context_.arrivalTime = 0;
   firstFieldOpen_ = false;
+  sizeRefused_ = false;
+  refusedWidth_ = refusedHeight_ = 0;
 }
 
 int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) {

@@ -103,9 +103,13 @@ class PictureWriter : public kovalmo::StampingSink {
  protected:
   int DeliverPicture(kovalmo::DecodedPicture& p) override {
     ++shown_;
-    if (format_ == Format::Null) return 0;
     const int w = p.visibleWidth;
     const int h = p.visibleHeight;
+    if (format_ == Format::Null) {
+      width_ = w;
+      height_ = h;
+      return 0;
+    }
     if (format_ == Format::Y4m) {
       if (shown_ == 1) {
         const char interlace = p.progressiveSequence ? 'p' : (p.topFieldFirst ? 't' : 'b');

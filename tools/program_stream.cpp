@@ -53,9 +53,13 @@ size_t ProgramStreamDemuxer::Unit(size_t pos, bool final) {
   if (code == kProgramEndCode) return 4;
   if (code == kPackCode) {
     if (available < 14) return final ? available : 0;
-    if ((p[4] >> 6) == 1) return 14 + (p[13] & 7);  // MPEG-2 pack header
-    if ((p[4] >> 4) == 2) return 12;               // MPEG-1 pack header
-    return 4;
+    size_t length = 4;
+    if ((p[4] >> 6) == 1)
+      length = 14 + (p[13] & 7u);  // MPEG-2 pack header and its stuffing
+    else if ((p[4] >> 4) == 2)
+      length = 12;  // MPEG-1 pack header
+    if (available < length) return final ? available : 0;
+    return length;
   }
   // System header and PES packets carry their length.
   if (available < 6) return final ? available : 0;

@@ -1,0 +1,65 @@
+// Feeds arbitrary bytes through the whole decoder core (scanner, headers,
+// slices, kernels, picture store, display order) and reads every delivered
+// picture, cut into arbitrary pieces, with discontinuities and a flush.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "decoder/decoder.h"
+#include "tools/program_stream.h"
+
+namespace {
+
+class ReadingSink : public kovalmo::StampingSink {
+ public:
+  uint32_t sum = 0;
+  uint32_t lateSeed = 0;
+
+ protected:
+  int DeliverPicture(kovalmo::DecodedPicture& p) override {
+    // The first and last visible row of every plane, as the output conversion reads them.
+    const int chromaWidth = (p.visibleWidth + 1) / 2;
+    const int chromaHeight = (p.visibleHeight + 1) / 2;
+    for (const int y : {0, p.visibleHeight - 1})
+      for (int x = 0; x < p.visibleWidth; ++x) sum += p.planes[0][y * p.width + x];
+    for (int plane = 1; plane < 3; ++plane)
+      for (const int y : {0, chromaHeight - 1})
+        for (int x = 0; x < chromaWidth; ++x) sum += p.planes[plane][y * (p.width / 2) + x];
+    // Late counts from -1 to 5 exercise skipping; they depend on the input only.
+    return static_cast<int>((p.displayIndex * 5 + lateSeed) % 7) - 1;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3) return 0;
+  // First byte: CPU variant and whether the input is a program stream; the
+  // next two choose how the rest is cut into samples.
+  static constexpr uint32_t kFlags[] = {0, 1, 2, 5};
+  const uint32_t flags = kFlags[data[0] & 3];
+  const bool program = data[0] & 4;
+  uint32_t seed = static_cast<uint32_t>(data[1] << 8 | data[2]) | 1;
+  std::span<const uint8_t> rest(data + 3, size - 3);
+
+  // One decoder for every input, so that its picture store is allocated once.
+  static kovalmo::Decoder decoder(0);
+  static ReadingSink sink;
+  decoder.InitDecoder(flags);
+  decoder.SetPictureSink(&sink);
+  decoder.SetDiagnostics(nullptr);
+  sink.lateSeed = seed;
+  kovalmo::ProgramStreamDemuxer demuxer([&](std::span<const uint8_t> payload) { decoder.Feed(payload); });
+  while (!rest.empty()) {
+    seed = seed * 1103515245u + 12345u;
+    const size_t piece = std::min<size_t>(rest.size(), 1 + (seed >> 16) % 4000);
+    if (program)
+      demuxer.Push(rest.first(piece));
+    else
+      decoder.Feed(rest.first(piece), seed & 0xFF, 0, (seed >> 8) % 61 == 0);
+    rest = rest.subspan(piece);
+  }
+  demuxer.Finish();
+  decoder.Flush();
+  return 0;
+}
