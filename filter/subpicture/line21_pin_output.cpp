@@ -1,5 +1,7 @@
 #include "filter/subpicture/line21_pin_output.h"
 
+#include <algorithm>
+
 namespace kovalmo {
 
 std::span<uint8_t> Line21PinOutput::GetBufferNoWait() {

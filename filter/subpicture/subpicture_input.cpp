@@ -1,5 +1,7 @@
 #include "filter/subpicture/subpicture_input.h"
 
+#include <algorithm>
+
 #include "filter/subpicture/subpicture_pack.h"
 
 namespace kovalmo {
