@@ -1,0 +1,279 @@
+// The "kovalmo" element in real pipelines: decoding matches the decoder core
+// with the YUY2 conversion, playbin picks it, seeking, lateness, the aspect
+// message, the snapshot action and registration for the user.
+#include <gst/check/gstharness.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "decoder/decoder.h"
+#include "decoder/tests/test_streams.h"
+#include "filter/gst/tests/gst_test_support.h"
+#include "filter/output/convert.h"
+#include "tools/program_stream.h"
+
+namespace kovalmo::gst::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The core decoder's shown pictures, each converted to YUY2 at its own size.
+std::vector<std::vector<uint8_t>> ReferencePictures(std::span<const uint8_t> elementary) {
+  struct Sink : PictureSink {
+    int DeliverStamped(DecodedPicture& picture) override {
+      std::vector<uint8_t> out(static_cast<size_t>(picture.width * picture.height * 2));
+      ConvertPicture(out, OutputGeometry{picture.width, picture.height}, picture, adjust);
+      pictures.push_back(std::move(out));
+      picture.deliveryStamp = static_cast<uint32_t>(pictures.size());
+      return 0;
+    }
+    ColourAdjust adjust = MakeColourAdjust(ColourControls{});
+    std::vector<std::vector<uint8_t>> pictures;
+  } sink;
+  auto decoder = std::make_unique<Decoder>();
+  decoder->InitDecoder(0);
+  decoder->SetPictureSink(&sink);
+  decoder->Feed(elementary);
+  decoder->Flush();
+  return std::move(sink.pictures);
+}
+
+std::vector<uint8_t> DemuxVideo(const std::vector<uint8_t>& programStream) {
+  std::vector<uint8_t> video;
+  ProgramStreamDemuxer demuxer(
+      [&](std::span<const uint8_t> payload) { video.insert(video.end(), payload.begin(), payload.end()); });
+  demuxer.Push(programStream);
+  demuxer.Finish();
+  return video;
+}
+
+void ExpectSamePictures(const PipelineRun& run, const std::vector<std::vector<uint8_t>>& expected) {
+  ASSERT_TRUE(run.error.empty()) << run.error;
+  ASSERT_TRUE(run.eos);
+  ASSERT_EQ(run.frames.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_EQ(run.frames[i].bytes.size(), expected[i].size()) << "picture " << i;
+    EXPECT_TRUE(run.frames[i].bytes == expected[i]) << "picture " << i << " differs";
+  }
+  for (size_t i = 1; i < run.frames.size(); ++i)
+    EXPECT_GT(run.frames[i].pts, run.frames[i - 1].pts) << "picture " << i;
+}
+
+class ElementaryStreams : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ElementaryStreams, DecodeLikeTheCoreDecoder) {
+  const std::string name = GetParam();
+  const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath(name) +
+                                      " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
+  ExpectSamePictures(run, ReferencePictures(ReadTestStream(name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(KovalmoElement, ElementaryStreams,
+                         ::testing::Values("mpeg2_progressive_352x288.m2v",
+                                           "mpeg2_interlaced_720x576.m2v"));
+
+TEST(KovalmoElement, ProgramStreamDecodesLikeTheCoreDecoder) {
+  const std::string name = "mpeg2_program_720x576.mpg";
+  const PipelineRun run =
+      RunPipeline("filesrc location=" + TestStreamPath(name) +
+                  " ! mpegpsdemux ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
+  ExpectSamePictures(run, ReferencePictures(DemuxVideo(ReadTestStream(name))));
+}
+
+TEST(KovalmoElement, PlaybinPicksKovalmoForMpeg2) {
+  const PipelineRun run = RunPipeline(
+      "playbin uri=file://" + TestStreamPath("mpeg2_program_720x576.mpg") +
+      " video-sink=\"appsink name=out sync=false\" audio-sink=\"fakesink sync=false\"");
+  ASSERT_TRUE(run.error.empty()) << run.error;
+  EXPECT_NE(std::find(run.elementFactories.begin(), run.elementFactories.end(),
+                      "VarnPl Video Decoder"),
+            run.elementFactories.end());
+  EXPECT_FALSE(run.frames.empty());
+}
+
+GstMessage* WaitFor(GstElement* pipeline, GstMessageType types) {
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, 20 * GST_SECOND, static_cast<GstMessageType>(types | GST_MESSAGE_ERROR));
+  gst_object_unref(bus);
+  return message;
+}
+
+TEST(KovalmoElement, SeekInProgramStreamFlushesAndResumes) {
+  InitGstForTests();
+  GstElement* pipeline = gst_parse_launch(
+      ("filesrc location=" + TestStreamPath("mpeg2_program_720x576.mpg") +
+       " ! mpegpsdemux ! mpegvideoparse ! kovalmo ! appsink name=out sync=false")
+          .c_str(),
+      nullptr);
+  ASSERT_TRUE(pipeline);
+  std::vector<Frame> frames;
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  CollectFrames(sink, &frames);
+  gst_object_unref(sink);
+
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  GstMessage* message = WaitFor(pipeline, GST_MESSAGE_ASYNC_DONE);
+  ASSERT_TRUE(message);
+  ASSERT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_ASYNC_DONE);
+  gst_message_unref(message);
+
+  const GstClockTime target = 200 * GST_MSECOND;
+  ASSERT_TRUE(gst_element_seek_simple(
+      pipeline, GST_FORMAT_TIME,
+      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), target));
+  message = WaitFor(pipeline, GST_MESSAGE_ASYNC_DONE);
+  ASSERT_TRUE(message);
+  gst_message_unref(message);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  message = WaitFor(pipeline, GST_MESSAGE_EOS);
+  ASSERT_TRUE(message);
+  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
+  gst_message_unref(message);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+
+  // 10 pictures at 25 Hz with a key picture every 5: the second half plays.
+  ASSERT_GE(frames.size(), 4u);
+  EXPECT_LE(frames.size(), 6u);
+  for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].pts, frames[i - 1].pts);
+}
+
+// Pushes the stream through a harnessed element in pieces, releasing the
+// output as it comes, with the renderer reporting `jitter`; returns the
+// number of pictures delivered.
+size_t PicturesDeliveredWithJitter(GstClockTimeDiff jitter, GstHarness** keep = nullptr) {
+  InitGstForTests();
+  GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
+  gst_harness_set_src_caps_str(
+      h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
+  gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, 0));
+  const std::vector<uint8_t> stream = ReadTestStream("mpeg2_progressive_352x288.m2v");
+  size_t delivered = 0;
+  const auto drain = [&] {
+    while (GstBuffer* out = gst_harness_try_pull(h)) {
+      ++delivered;
+      gst_buffer_unref(out);
+    }
+  };
+  constexpr size_t kPiece = 4096;
+  for (size_t pos = 0; pos < stream.size(); pos += kPiece) {
+    const size_t length = std::min(kPiece, stream.size() - pos);
+    GstBuffer* in = gst_buffer_new_memdup(stream.data() + pos, length);
+    EXPECT_EQ(gst_harness_push(h, in), GST_FLOW_OK);
+    drain();
+  }
+  gst_harness_push_event(h, gst_event_new_eos());
+  drain();
+  if (keep) {
+    *keep = h;
+  } else {
+    gst_harness_teardown(h);
+  }
+  return delivered;
+}
+
+TEST(KovalmoElement, LateRendererMakesTheDecoderSkipBPictures) {
+  const size_t onTime = PicturesDeliveredWithJitter(-10 * GST_MSECOND);
+  // 50 ms late at 25 Hz: a late count of 2, so B pictures are skipped but
+  // reference pictures are still decoded.
+  const size_t late = PicturesDeliveredWithJitter(50 * GST_MSECOND);
+  EXPECT_EQ(onTime, 12u);
+  EXPECT_LT(late, onTime);
+  EXPECT_GE(late, 4u);
+}
+
+TEST(KovalmoElement, SnapshotActionWritesTheLatestPicture) {
+  GstHarness* h = nullptr;
+  ASSERT_EQ(PicturesDeliveredWithJitter(0, &h), 12u);
+  const fs::path file = fs::temp_directory_path() / ("kovalmo-snapshot-" + std::to_string(getpid()) + ".bmp");
+  gboolean written = FALSE;
+  g_signal_emit_by_name(h->element, "snapshot", file.c_str(), &written);
+  EXPECT_TRUE(written);
+  ASSERT_TRUE(fs::exists(file));
+  EXPECT_EQ(fs::file_size(file), 352u * 288 * 3 + 54);
+  fs::remove(file);
+
+  g_signal_emit_by_name(h->element, "snapshot", "/nonexistent-folder/x.bmp", &written);
+  EXPECT_FALSE(written);
+  g_object_set(h->element, "contrast", 200, nullptr);
+  gint contrast = 0;
+  g_object_get(h->element, "contrast", &contrast, nullptr);
+  EXPECT_EQ(contrast, 200);
+  gst_harness_teardown(h);
+}
+
+TEST(KovalmoElement, FirstPicturePostsTheAspectMessage) {
+  InitGstForTests();
+  GstElement* pipeline = gst_parse_launch(
+      ("filesrc location=" + TestStreamPath("mpeg2_interlaced_720x576.m2v") +
+       " ! mpegvideoparse ! kovalmo ! fakesink sync=false")
+          .c_str(),
+      nullptr);
+  ASSERT_TRUE(pipeline);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstMessage* message = WaitFor(pipeline, GST_MESSAGE_ELEMENT);
+  ASSERT_TRUE(message);
+  const GstStructure* s = gst_message_get_structure(message);
+  ASSERT_TRUE(s);
+  EXPECT_TRUE(gst_structure_has_name(s, "aspect-changed"));
+  guint x = 0;
+  guint y = 0;
+  EXPECT_TRUE(gst_structure_get_uint(s, "aspect-x", &x));
+  EXPECT_TRUE(gst_structure_get_uint(s, "aspect-y", &y));
+  EXPECT_GT(x, 0u);
+  EXPECT_GT(y, 0u);
+  gst_message_unref(message);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+}
+
+// Runs `argv` with `environment` added; returns the exit status and output.
+int RunTool(std::vector<std::string> argv, const std::vector<std::string>& environment,
+        std::string* output) {
+  std::vector<gchar*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  gchar** env = g_get_environ();
+  env = g_environ_unsetenv(env, "GST_PLUGIN_PATH");
+  for (const std::string& assignment : environment) {
+    const size_t eq = assignment.find('=');
+    env = g_environ_setenv(env, assignment.substr(0, eq).c_str(), assignment.c_str() + eq + 1, TRUE);
+  }
+  gchar* out = nullptr;
+  gint status = 0;
+  const gboolean started = g_spawn_sync(nullptr, args.data(), env, G_SPAWN_SEARCH_PATH, nullptr,
+                                        nullptr, &out, nullptr, &status, nullptr);
+  g_strfreev(env);
+  if (output) *output = out ? out : "";
+  g_free(out);
+  if (!started) return -1;
+  return g_spawn_check_wait_status(status, nullptr) ? 0 : 1;
+}
+
+TEST(KovalmoRegister, GstInspectFindsTheElementOnlyWhileRegistered) {
+  const fs::path home = fs::temp_directory_path() / ("kovalmo-register-" + std::to_string(getpid()));
+  fs::create_directories(home);
+  const std::vector<std::string> env = {"XDG_DATA_HOME=" + (home / "data").string(),
+                                        "GST_REGISTRY=" + (home / "registry.bin").string()};
+  std::string output;
+  ASSERT_EQ(RunTool({KOVALMO_REGISTER_TOOL}, env, &output), 0);
+  EXPECT_TRUE(fs::exists(home / "data/gstreamer-1.0/plugins/libgstkovalmo.so"));
+  ASSERT_EQ(RunTool({"gst-inspect-1.0", "kovalmo"}, env, &output), 0);
+  EXPECT_NE(output.find("VarnPl Video Decoder"), std::string::npos);
+  EXPECT_NE(output.find("Codec/Decoder/Video"), std::string::npos);
+
+  EXPECT_EQ(RunTool({KOVALMO_REGISTER_TOOL, "--unregister"}, env, &output), 0);
+  EXPECT_EQ(RunTool({KOVALMO_REGISTER_TOOL, "--unregister"}, env, &output), 0)
+      << "removing what is not installed succeeds";
+  EXPECT_NE(RunTool({"gst-inspect-1.0", "kovalmo"}, env, &output), 0);
+  fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace kovalmo::gst::test
