@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "decoder/dsp/cpu.h"
 #include "filter/core_decoder.h"
 #include "filter/decoder_filter.h"
 #include "filter/gst/caps.h"
@@ -34,6 +35,11 @@ struct Host {
         events(element) {
     filter.JoinGraph(&events);
     filter.GetPin(0);
+    // Programs that host the element do not know the feature word; they get
+    // the fastest routines this processor runs.
+    const uint32_t features = kovalmo::DetectCpuFeatures();
+    filter.Set(KSPROPSETID_DecoderPrivate, 0,
+               {reinterpret_cast<const uint8_t*>(&features), sizeof(features)});
   }
 
   CDecoderFilter filter;
@@ -452,8 +458,9 @@ static void gst_kovalmo_class_init(GstKovalmoClass* klass) {
       object, PROP_CPU_FEATURES,
       g_param_spec_uint("cpu-features", "CPU features",
                         "CPU feature word choosing the IDCT and motion compensation (0: portable "
-                        "code); takes effect only before decoding starts",
-                        0, G_MAXUINT32, 0,
+                        "code; default: what this processor supports); takes effect only before "
+                        "decoding starts",
+                        0, G_MAXUINT32, kovalmo::DetectCpuFeatures(),
                         static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
   InstallColourProperty(object, PROP_BRIGHTNESS, "brightness", "Luma offset (128: none)");
   InstallColourProperty(object, PROP_CONTRAST, "contrast", "Luma spread (128: none)");
