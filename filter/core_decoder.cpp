@@ -20,6 +20,7 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
   }
   void Flush() override { decoder_.Flush(); }
   DecodedPicture* FindNewestShown() override { return decoder_.FindNewestShown(); }
+  void SetCaptionSink(CaptionSink* sink) override { decoder_.SetCaptionSink(sink); }
 
  private:
   int DeliverStamped(DecodedPicture& picture) override {

@@ -43,7 +43,10 @@ BasePin* CDecoderFilter::GetPin(int n) {
   if (!videoIn_) videoIn_ = std::make_unique<CVideoInputPin>(*this, filterLock_);
   if (!videoOut_) videoOut_ = std::make_unique<CVideoOutputPin>(*this, filterLock_, *converter_);
   if (!subpictureIn_) subpictureIn_ = std::make_unique<CSubpictureInputPin>(*this, filterLock_);
-  if (!line21Out_) line21Out_ = std::make_unique<CLine21OutputPin>(*this, filterLock_);
+  if (!line21Out_) {
+    line21Out_ = std::make_unique<CLine21OutputPin>(*this, filterLock_);
+    decoder_->SetCaptionSink(&line21Out_->Captions());
+  }
   switch (n) {
     case kVideoIn: return videoIn_.get();
     case kSubpictureIn: return subpictureIn_.get();

@@ -39,6 +39,9 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
   CSubpictureInputPin* SubpictureInput();
   CVideoOutputPin* VideoOutput();
   CLine21OutputPin* Line21Output();
+  // The subpicture pin for the overlay on the delivering thread; takes no
+  // lock (the pins exist before anything is delivered).
+  CSubpictureInputPin* SubpictureOverlay() { return subpictureIn_.get(); }
 
   fw::HRESULT Stop() override;
   fw::HRESULT Pause() override;

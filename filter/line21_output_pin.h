@@ -2,6 +2,7 @@
 #pragma once
 
 #include "filter/framework/base_filter.h"
+#include "filter/subpicture/line21_pin_output.h"
 
 namespace kovalmo {
 
@@ -13,6 +14,13 @@ class CLine21OutputPin : public fw::BaseOutputPin {
   fw::HRESULT GetMediaType(int position, fw::MediaType* type) override;
   fw::HRESULT DecideBufferSize(fw::MemAllocator& allocator) override;
   fw::HRESULT Notify(int64_t /*late*/) { return fw::S_OK; }
+
+  // Where the decoder core sends the "CC" user-data blocks of the stream.
+  CaptionSink& Captions() { return captions_; }
+
+ private:
+  Line21PinOutput output_{*this};
+  CaptionBlockWriter captions_{output_};
 };
 
 }  // namespace kovalmo

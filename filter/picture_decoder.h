@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "decoder/headers.h"
 #include "decoder/picture.h"
 
 namespace kovalmo {
@@ -31,6 +32,8 @@ class PictureDecoder {
   virtual void Flush() = 0;
   // The shown picture delivered last, or null.
   virtual DecodedPicture* FindNewestShown() = 0;
+  // Where the stream's "CC" user-data blocks go; kept across Init.
+  virtual void SetCaptionSink(CaptionSink* /*sink*/) {}
 };
 
 struct ColourValues {

@@ -157,6 +157,8 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture) {
     return 0;
   }
 
+  if (CSubpictureInputPin* subpicture = decoderFilter_.SubpictureOverlay())
+    subpicture->DrawSubpictures(out, t);
   sample->SetActualDataLength(std::min(sample->GetSize(), outputWidth_ * outputHeight_ * 2));
   sample->SetTime(&t, &t);
   const int64_t frameDuration = frameDuration_ > 0 ? frameDuration_ : FrameDurationFromCode(0);

@@ -6,6 +6,7 @@
 
 #include "decoder/decoder.h"
 #include "decoder/tests/test_streams.h"
+#include "caption_stream.h"
 #include "filter/subpicture/line21.h"
 
 namespace kovalmo {
@@ -67,35 +68,10 @@ TEST(CaptionBlockWriter, DropsBlocksItCannotSend) {
   EXPECT_EQ(out.samples.size(), 1u);
 }
 
-// Inserts a user-data unit with `payload` before the first slice of every
-// picture of an MPEG-2 stream.
-Bytes WithUserData(const Bytes& stream, const std::vector<Bytes>& payloads) {
-  Bytes out;
-  size_t next = 0;
-  for (size_t i = 0; i < stream.size(); ++i) {
-    if (i + 3 < stream.size() && stream[i] == 0 && stream[i + 1] == 0 && stream[i + 2] == 1 &&
-        stream[i + 3] == 0x01 && next < payloads.size()) {
-      out.insert(out.end(), {0, 0, 1, 0xB2});
-      out.insert(out.end(), payloads[next].begin(), payloads[next].end());
-      ++next;
-    }
-    out.push_back(stream[i]);
-  }
-  return out;
-}
-
 TEST(Line21FromStream, OneSamplePerCaptionBlockAndNothingElse) {
   const Bytes stream = ReadTestStream("mpeg2_progressive_352x288.m2v");
   ASSERT_FALSE(stream.empty());
-  Bytes big(32765, 0xFF);
-  big[0] = big[1] = 'C';
-  const std::vector<Bytes> payloads = {
-      {'C', 'C', 0x01, 0xF8, 0x94, 0x20},  // a caption block
-      {'G', 'A', '9', '4', 0x03, 0x41},    // other user data
-      big,                                 // too big for the 32,768-byte buffer
-      {'C', 'C', 0x01, 0xF8, 0x80, 0x80, 0xFE, 0x14},
-  };
-  const Bytes withCaptions = WithUserData(stream, payloads);
+  const Bytes withCaptions = test::WithUserData(stream, test::MixedUserData());
 
   FakeLine21Output out;
   CaptionBlockWriter writer(out);
