@@ -12,6 +12,7 @@
 #include <string>
 
 #include "decoder/decoder.h"
+#include "decoder/dsp/cpu.h"
 #include "decoder/tests/test_streams.h"
 #include "filter/gst/tests/gst_test_support.h"
 #include "filter/output/convert.h"
@@ -22,7 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The core decoder's shown pictures, each converted to YUY2 at its own size.
+// The core decoder's shown pictures, each converted to YUY2 at its own size,
+// decoded with the routines the element chooses by default.
 std::vector<std::vector<uint8_t>> ReferencePictures(std::span<const uint8_t> elementary) {
   struct Sink : PictureSink {
     int DeliverStamped(DecodedPicture& picture) override {
@@ -36,7 +38,7 @@ std::vector<std::vector<uint8_t>> ReferencePictures(std::span<const uint8_t> ele
     std::vector<std::vector<uint8_t>> pictures;
   } sink;
   auto decoder = std::make_unique<Decoder>();
-  decoder->InitDecoder(0);
+  decoder->InitDecoder(DetectCpuFeatures());
   decoder->SetPictureSink(&sink);
   decoder->Feed(elementary);
   decoder->Flush();
