@@ -1,6 +1,6 @@
 #pragma once
 // One QApplication per test process, on the offscreen platform so widget
-// tests run without a display.
+// tests run without a display. It lives until the process ends.
 #include <QApplication>
 #include <QtGlobal>
 
@@ -12,8 +12,10 @@ inline QApplication& EnsureQtApp() {
   static int argc = 1;
   static char name[] = "solvanta-test";
   static char* argv[] = {name, nullptr};
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: the test binary's static destructors would otherwise
+  // tear Qt's own globals down before the application object.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 }  // namespace solvanta::testing

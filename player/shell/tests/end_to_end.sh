@@ -54,14 +54,18 @@ for skin in classic1 small; do
   first=$!
   pids+=("$first")
   wait_for_line "$log" "first instance listening" 50 || fail "$skin: the player did not start: $(cat "$log")"
-  sleep 1  # let the window map and paint
-
-  import -window root "$shots/$skin.png"
   # The window starts at (160, bottom - 250), shaped by its mask: its corner
   # pixel shows the black root window, its body the skin, and the lit area
   # matches the mask's.
   read -r left top <<<"160 $((480 - 250))"
   pixel() { convert "$shots/$skin.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
+  for _ in $(seq 40); do  # until the window is mapped and painted
+    import -window root "$shots/$skin.png"
+    [[ $(pixel $((left + 30)) $((top + 30))) != 0,0,0 ]] && break
+    sleep 0.1
+  done
+  sleep 0.3
+  import -window root "$shots/$skin.png"
   [[ $(pixel "$left" "$top") == 0,0,0 ]] || fail "$skin: the window's corner is not cut away"
   [[ $(pixel $((left + 30)) $((top + 30))) != 0,0,0 ]] || fail "$skin: no skin at the window's body"
   lit=$(convert "$shots/$skin.png" -colorspace Gray -threshold 1% -format '%[fx:mean*w*h]' info:)
