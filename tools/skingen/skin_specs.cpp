@@ -65,7 +65,7 @@ SkinSpec SmallSkin() {
   s.name = QStringLiteral("small");
   s.size = QSize(420, 66);
   s.cornerRadius = 14;
-  s.displays = {QRect(12, 8, 206, 31)};
+  s.displays = {QRect(12, 5, 206, 40)};
   const int row1 = 8;
   const int row2 = 30;
   s.buttons = {
@@ -90,15 +90,15 @@ SkinSpec SmallSkin() {
       {"ID_POPUP_HELP", QRect(388, row2, 16, 16), Icon::kHelp, "Help"},
   };
   s.texts = {
-      {"ID_SONG_NAME", kFace, true, 11, kReadout, QRect(18, 10, 132, 14), "Solvanta"},
-      {"ID_PLAYBACK_TIME", kMono, true, 12, kReadout, QRect(152, 10, 62, 14), ""},
-      {"ID_PLAYBACK_STATUS", kFace, false, 9, kReadoutDim, QRect(18, 25, 58, 12), ""},
-      {"TEXT_POS", kFace, false, 9, kReadoutDim, QRect(78, 25, 72, 12), ""},
-      {"ID_LOOP_STATUS", kFace, true, 9, kAmber, QRect(152, 25, 28, 12), ""},
-      {"TEXT_HINT", kFace, false, 9, kReadoutDim, QRect(182, 25, 34, 12), ""},
+      {"ID_SONG_NAME", kFace, true, 11, kReadout, QRect(18, 8, 132, 14), "Solvanta"},
+      {"ID_PLAYBACK_TIME", kMono, true, 12, kReadout, QRect(152, 8, 62, 14), ""},
+      {"ID_PLAYBACK_STATUS", kFace, false, 9, kReadoutDim, QRect(18, 22, 50, 12), ""},
+      {"TEXT_POS", kFace, false, 9, kReadoutDim, QRect(70, 22, 104, 12), ""},
+      {"ID_LOOP_STATUS", kFace, true, 9, kAmber, QRect(176, 22, 36, 12), ""},
+      {"TEXT_HINT", kFace, false, 9, kReadoutDim, QRect(18, 33, 196, 11), ""},
   };
   s.sliders = {
-      {"IDC_SLIDER1_PLAYBACK_POSITION", QRect(12, 44, 206, 12), true, 0, false},
+      {"IDC_SLIDER1_PLAYBACK_POSITION", QRect(12, 49, 206, 12), true, 0, false},
       {"IDC_SLIDER1_VOLUME", QRect(250, 49, 110, 12), true, 100, true},
   };
   s.labels = {

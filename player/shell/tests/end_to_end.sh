@@ -5,7 +5,7 @@
 #   end_to_end.sh <solvanta binary> <screenshot folder>
 set -euo pipefail
 
-player=$1
+player=$(realpath "$1")
 shots=$2
 bindir=$(cd "$(dirname "$player")" && pwd)
 mkdir -p "$shots"
