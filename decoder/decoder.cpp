@@ -63,7 +63,12 @@ int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8
       SequenceHeader(ctx, unit);
       break;
     case kExtensionCode:
-      ParseExtension(state_, unit, diagnostics_);
+      // A rejected sequence extension (not 4:2:0, or larger than the size
+      // fields can say) describes a sequence this decoder cannot decode.
+      if (ParseExtension(state_, unit, diagnostics_) != 0) {
+        DropPictures();
+        ctx.waitingForSequence = true;
+      }
       break;
     case kGroupCode:
       ParseGroupHeader(state_, unit);

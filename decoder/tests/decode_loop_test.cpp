@@ -203,6 +203,19 @@ TEST(DecodeLoopTest, OversizedSequenceIsRefusedWithADiagnostic) {
   EXPECT_NE(f.errors[0].find("3840x2160"), std::string::npos);
 }
 
+TEST(DecodeLoopTest, RejectedSequenceExtensionStopsDecodingUntilTheNextSequence) {
+  Fixture f;
+  std::vector<Unit> units = {SequenceHeader(16, 16), testing::SequenceExtension(1, 2)};  // 4:2:2
+  AddPicture(units, kPictureI, 0);
+  units.push_back(SequenceHeader(16, 16));
+  units.push_back(testing::SequenceExtension(1));
+  AddPicture(units, kPictureI, 1);
+  units.push_back(testing::SequenceEnd());
+  testing::FeedUnits(f.decoder, units);
+  EXPECT_EQ(f.Arrivals(), (std::vector<int64_t>{1}));
+  EXPECT_EQ(f.errors, (std::vector<std::string>{"bad extension\n"}));
+}
+
 TEST(DecodeLoopTest, DiscontinuityIgnoresSlicesUntilThePictureHeader) {
   Fixture f;
   std::vector<Unit> units = {SequenceHeader(16, 16)};

@@ -46,9 +46,11 @@ inline Unit SequenceHeader(int width, int height, int frameRateCode = 3) {
   return {0xB3, w.Bytes()};
 }
 
-inline Unit SequenceExtension(int progressive) {
+// chroma_format 1 is 4:2:0, 2 is 4:2:2.
+inline Unit SequenceExtension(int progressive, int chromaFormat = 1) {
   BitWriter w;
-  w.Put(1, 4).Put(0x48, 8).Put(static_cast<uint32_t>(progressive), 1).Put(1, 2).Put(0, 2).Put(0, 2);
+  w.Put(1, 4).Put(0x48, 8).Put(static_cast<uint32_t>(progressive), 1).Put(static_cast<uint32_t>(chromaFormat), 2);
+  w.Put(0, 2).Put(0, 2);
   w.Put(0, 12).Put(1, 1).Put(0, 8).Put(0, 1).Put(0, 2).Put(0, 5);
   return {0xB5, w.Bytes()};
 }
