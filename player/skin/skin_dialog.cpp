@@ -139,13 +139,18 @@ void CSkinDialog::LoadSkin() {
 }
 
 void CSkinDialog::CreateControls(const SkinFile& skin, const QString& folder) {
+  // Nothing outside the window can be seen or clicked, and a skin that
+  // places a control far beyond it must not make us cut gigantic images.
+  const QRect window(QPoint(0, 0), size());
+  auto place = [&](QRect rect) { return rect.intersected(window); };
   for (const SkinButtonEntry& entry : skin.buttons) {
+    const QRect rect = place(entry.rect);
     auto button = std::make_unique<CSkinButton>(*this);
-    button->setGeometry(entry.rect);
-    button->mainImage = CutImage(mainImage_, entry.rect);
-    button->overImage = CutImage(overImage_, entry.rect);
-    button->selectedImage = CutImage(selectedImage_, entry.rect);
-    button->disabledImage = CutImage(disabledImage_, entry.rect);
+    button->setGeometry(rect);
+    button->mainImage = CutImage(mainImage_, rect);
+    button->overImage = CutImage(overImage_, rect);
+    button->selectedImage = CutImage(selectedImage_, rect);
+    button->disabledImage = CutImage(disabledImage_, rect);
     button->controlName = entry.name;
     button->controlIndex = static_cast<int>(buttons_.size());
     button->SetTooltipText(entry.tooltip, true);
@@ -154,9 +159,10 @@ void CSkinDialog::CreateControls(const SkinFile& skin, const QString& folder) {
     buttons_.push_back(std::move(button));
   }
   for (const SkinTextEntry& entry : skin.texts) {
+    const QRect rect = place(entry.rect);
     auto field = std::make_unique<CSkinText>(*this);
-    field->setGeometry(entry.rect);
-    field->background = CutImage(mainImage_, entry.rect);
+    field->setGeometry(rect);
+    field->background = CutImage(mainImage_, rect);
     field->controlName = entry.name;
     field->controlIndex = static_cast<int>(texts_.size());
     field->SetText(entry.text);
@@ -173,8 +179,9 @@ void CSkinDialog::CreateControls(const SkinFile& skin, const QString& folder) {
   for (const SkinTrackbarEntry& entry : skin.trackbars) {
     auto slider = std::make_unique<CSkinSlider>(*this);
     slider->setOrientation(entry.horizontal ? Qt::Horizontal : Qt::Vertical);
-    slider->setGeometry(entry.rect);
-    slider->background = CutImage(mainImage_, entry.rect);
+    const QRect rect = place(entry.rect);
+    slider->setGeometry(rect);
+    slider->background = CutImage(mainImage_, rect);
     QSize thumbSize;
     LoadImageFile(folder + entry.thumbImage, slider->thumbImage, thumbSize);
     LoadImageFile(folder + entry.thumbDragImage, slider->thumbDragImage, thumbSize);
@@ -185,10 +192,11 @@ void CSkinDialog::CreateControls(const SkinFile& skin, const QString& folder) {
     trackbars_.push_back(std::move(slider));
   }
   for (const SkinProgressEntry& entry : skin.progressBars) {
+    const QRect rect = place(entry.rect);
     auto bar = std::make_unique<CSkinProgress>(*this);
-    bar->setGeometry(entry.rect);
-    bar->mainImage = CutImage(mainImage_, entry.rect);
-    bar->selectedImage = CutImage(selectedImage_, entry.rect);
+    bar->setGeometry(rect);
+    bar->mainImage = CutImage(mainImage_, rect);
+    bar->selectedImage = CutImage(selectedImage_, rect);
     bar->controlName = entry.name;
     bar->controlIndex = static_cast<int>(progressBars_.size());
     bar->SetTooltipText(entry.tooltip, true);

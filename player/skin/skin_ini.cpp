@@ -23,7 +23,8 @@ QString Unquote(QString value) {
 CSkinIni::CSkinIni(const QString& path) {
   const auto data = ReadBoundedFile(path, kMaxIniBytes);
   if (!data) return;
-  const QString text = QString::fromUtf8(*data);
+  QString text = QString::fromUtf8(*data);
+  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);  // byte-order mark of some editors
   Section* current = nullptr;
   for (QStringView rawLine : QStringView(text).split(u'\n')) {
     const QStringView line = rawLine.trimmed();

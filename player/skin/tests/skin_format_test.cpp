@@ -140,6 +140,11 @@ TEST_F(SkinFormatTest, IniReadsWithoutCaseAndTakesTheFirstSectionAndKey) {
   EXPECT_EQ(CSkinIni(dir_.filePath("absent.ini")).Read("A", "B", "x"), "x");
 }
 
+TEST_F(SkinFormatTest, IniSkipsAByteOrderMark) {
+  const QString path = Write("bom.ini", "\xEF\xBB\xBF[BACKGROUND]\nMain=m.png\n");
+  EXPECT_EQ(CSkinIni(path).Read("BACKGROUND", "Main"), "m.png");
+}
+
 TEST_F(SkinFormatTest, IniValuesAreCut) {
   const QString path = Write("long.ini", "[S]\nk=" + QByteArray(5000, 'v') + "\n");
   EXPECT_EQ(CSkinIni(path).Read("S", "k").size(), CSkinIni::kMaxValueChars);

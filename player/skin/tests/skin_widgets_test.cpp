@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <random>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -317,6 +319,48 @@ TEST_F(SkinWidgetsTest, AllWhiteMaskIsReportedAndLeavesTheWindowRectangular) {
   EXPECT_EQ(dialog_.regionFailures, 1);
   EXPECT_EQ(dialog_.size(), QSize(50, 40));
   EXPECT_TRUE(dialog_.mask().isEmpty());
+}
+
+// Skin files come from anywhere: damaged copies of a real skin must load
+// without crashing, whatever they hold.
+TEST_F(SkinWidgetsTest, DamagedSkinFilesLoadWithoutCrashing) {
+  const QDir shipped(QStringLiteral(SOLVANTA_SOURCE_DIR "/resources/skin"));
+  for (const QString& name : shipped.entryList({"classic1*.png"})) {
+    ASSERT_TRUE(QFile::copy(shipped.filePath(name), dir_.filePath(name)));
+  }
+  QFile original(shipped.filePath("classic1.ini"));
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray text = original.readAll();
+  std::mt19937 random(9);
+  const QByteArray alphabet = ",=[]\n-9 0HT\"./x";
+  for (int round = 0; round < 60; ++round) {
+    QByteArray damaged = text;
+    const int edits = 1 + static_cast<int>(random() % 12);
+    for (int e = 0; e < edits && !damaged.isEmpty(); ++e) {
+      const auto at = static_cast<qsizetype>(random() % static_cast<unsigned>(damaged.size()));
+      switch (random() % 4) {
+        case 0: damaged[at] = alphabet[static_cast<qsizetype>(random() % alphabet.size())]; break;
+        case 1: damaged.remove(at, static_cast<qsizetype>(random() % 40)); break;
+        case 2: damaged.insert(at, QByteArray(static_cast<qsizetype>(random() % 400), '7')); break;
+        default: damaged.truncate(at); break;
+      }
+    }
+    WriteIni("damaged.ini", damaged);
+    Load("damaged.ini");
+    for (const auto& button : dialog_.buttons()) EXPECT_GE(button->width(), 0);
+  }
+}
+
+TEST_F(SkinWidgetsTest, ControlsAreClippedToTheWindow) {
+  WriteIni("far.ini",
+           "[BACKGROUND]\nMain=main.png\nMask=mask.png\nOver=over.png\n"
+           "[BUTTON]\n1=HUGE,10,10,30000,30000,Huge,N\n2=AWAY,5000,5000,10,10,Away,N\n");
+  Load("far.ini");
+  ASSERT_EQ(dialog_.buttons().size(), 2u);
+  EXPECT_EQ(Button(0).geometry(), QRect(10, 10, 310, 110));
+  EXPECT_EQ(Button(0).overImage.size(), QSize(310, 110));
+  EXPECT_TRUE(Button(1).geometry().isEmpty());
+  EXPECT_TRUE(Button(1).mainImage.isNull());
 }
 
 TEST_F(SkinWidgetsTest, InitialisationWithoutASkinFileKeepsThePlainWindow) {
