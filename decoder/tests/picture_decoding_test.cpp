@@ -42,6 +42,54 @@ TEST(PictureDecodingTest, DPictureCarriesOnlyDcCoefficients) {
   for (int y = 0; y < 16; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 77) << "line " << y;
 }
 
+// A slice of `count` flat intra macroblocks (I pictures take type code 1, P
+// pictures 0001 1), starting at column 0.
+Unit FlatIntraRow(int count, int luma, int type) {
+  BitWriter w;
+  w.Put(1, 5).Put(0, 1);
+  for (int mb = 0; mb < count; ++mb) {
+    w.Code("1").Code(type == kPictureI ? "1" : "00011");
+    if (mb == 0) {
+      testing::FlatIntraMacroblock(w, luma);
+    } else {
+      for (int block = 0; block < 6; ++block) w.Code(block < 4 ? "100" : "00").Code("10");  // same DC
+    }
+  }
+  return {1, w.Bytes()};
+}
+
+TEST(PictureDecodingTest, SkippedBMacroblockRepeatsBothDirectionsOfThePreviousOne) {
+  // B: macroblock 0 interpolated with zero vectors, macroblock 1 skipped,
+  // macroblock 2 interpolated again.
+  BitWriter b;
+  b.Put(1, 5).Put(0, 1).Code("1").Code("10").Code("1111").Code("011").Code("10").Code("1111");
+  const auto out = Decode({SequenceHeader(48, 16), PictureHeader(kPictureI), FlatIntraRow(3, 60, kPictureI),
+                           PictureHeader(kPictureP), FlatIntraRow(3, 100, kPictureP), PictureHeader(kPictureB),
+                           Unit{1, b.Bytes()}, testing::SequenceEnd()});
+  ASSERT_EQ(out.size(), 3u);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 48; ++x) ASSERT_EQ(out[1].luma[static_cast<size_t>(y * 48 + x)], 80) << x << "," << y;
+}
+
+TEST(PictureDecodingTest, ExtraSliceInformationIsSkipped) {
+  BitWriter w;
+  // quantiser, intra_slice_flag 1 with its byte, one extra_information_slice byte, end.
+  w.Put(1, 5).Code("1").Put(0xA5, 8).Code("1").Put(0x5A, 8).Code("0").Code("1").Code("1");
+  testing::FlatIntraMacroblock(w, 150);
+  const std::vector<Unit> start = {SequenceHeader(16, 16), testing::SequenceExtension(1), PictureHeader(kPictureI),
+                                   testing::PictureCodingExtension({})};
+  auto plain = start;
+  plain.push_back(testing::FlatIntraSlice(1, 150));
+  auto extra = start;
+  extra.push_back({1, w.Bytes()});
+  const auto a = Decode(plain);
+  const auto b = Decode(extra);
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(LineValue(a[0], 16, 0), 150);
+  EXPECT_EQ(a[0].luma, b[0].luma);
+}
+
 // A field picture of a 16x32 interlaced sequence.
 void AddField(std::vector<Unit>& units, int type, int structure, const Unit& slice) {
   units.push_back(PictureHeader(type));
