@@ -6,6 +6,9 @@
 #include "filter/gst/caps.h"
 #include "filter/framework/media_type.h"
 
+GST_DEBUG_CATEGORY_STATIC(kovalmo_output_debug);
+#define GST_CAT_DEFAULT kovalmo_output_debug
+
 namespace kovalmo::gst {
 
 using namespace fw;
@@ -17,6 +20,9 @@ constexpr int64_t kNsPer100 = 100;
 // in front of the sink, still bounded so that a stalled sink drops pictures
 // instead of growing memory.
 constexpr guint kExtraBuffers = 6;
+// Caption blocks are small and may wait in a queue while the pictures
+// preroll; a second's worth of them fits.
+constexpr guint kExtraCaptionBuffers = 63;
 
 struct Rate {
   int64_t avgTimePerFrame;
@@ -84,6 +90,17 @@ HRESULT PoolAllocator::SetProperties(const AllocatorProperties& request,
   std::lock_guard guard(lock_);
   requested_ = request;
   *actual = request;
+  if (!plain_) return S_OK;
+  const guint count = static_cast<guint>(std::max(request.cBuffers, 1));
+  GstBufferPool* pool = gst_buffer_pool_new();
+  GstStructure* config = gst_buffer_pool_get_config(pool);
+  gst_buffer_pool_config_set_params(config, nullptr, static_cast<guint>(request.cbBuffer), count,
+                                    count + kExtraCaptionBuffers);
+  if (!gst_buffer_pool_set_config(pool, config) || !gst_buffer_pool_set_active(pool, TRUE)) {
+    gst_object_unref(pool);
+    return E_FAIL;
+  }
+  UseLocked(pool);
   return S_OK;
 }
 
@@ -94,8 +111,10 @@ HRESULT PoolAllocator::GetBuffer(SamplePtr* sample, const int64_t* start, const 
   GstBufferPoolAcquireParams params{};
   if (flags & AM_GBF_NOWAIT) params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
   GstBuffer* buffer = nullptr;
-  if (gst_buffer_pool_acquire_buffer(pool_, &buffer, &params) != GST_FLOW_OK || !buffer)
+  if (gst_buffer_pool_acquire_buffer(pool_, &buffer, &params) != GST_FLOW_OK || !buffer) {
+    GST_DEBUG("no free output buffer: the picture is dropped");
     return VFW_E_TIMEOUT;
+  }
   auto out = std::make_unique<BufferSample>(buffer);
   if (!out->GetPointer()) return E_FAIL;
   out->SetTime(start, stop);
@@ -109,12 +128,16 @@ HRESULT PoolAllocator::GetBuffer(SamplePtr* sample, const int64_t* start, const 
 
 void PoolAllocator::Use(GstBufferPool* pool, const MediaType& type) {
   std::lock_guard guard(lock_);
+  UseLocked(pool);
+  pendingType_ = type;
+}
+
+void PoolAllocator::UseLocked(GstBufferPool* pool) {
   if (pool_) {
     gst_buffer_pool_set_active(pool_, FALSE);
     gst_object_unref(pool_);
   }
   pool_ = pool;
-  pendingType_ = type;
 }
 
 void PoolAllocator::Release() {
@@ -130,8 +153,10 @@ bool PoolAllocator::HasPool() const {
   return pool_ != nullptr;
 }
 
-PadDownstream::PadDownstream(GstElement* element, GstPad* pad, bool video)
-    : element_(element), pad_(pad), video_(video) {}
+PadDownstream::PadDownstream(GstElement* element, GstPad* pad, bool video, GstPad* streamStart)
+    : element_(element), pad_(pad), video_(video), streamStart_(streamStart), allocator_(!video) {
+  GST_DEBUG_CATEGORY_INIT(kovalmo_output_debug, "kovalmo-output", 0, "Kovalmo output pads");
+}
 
 HRESULT PadDownstream::QueryAccept(const MediaType& /*type*/) {
   // The pin's proposal is a template; the real format is agreed per
@@ -147,6 +172,7 @@ HRESULT PadDownstream::QueryAccept(const MediaType& /*type*/) {
 HRESULT PadDownstream::Receive(MediaSample& sample) {
   auto* ours = dynamic_cast<BufferSample*>(&sample);
   if (!ours) return E_INVALIDARG;
+  if (!video_) EnsureFixedCaps();
   PushPendingSegment();
   const GstFlowReturn flow = gst_pad_push(pad_, ours->Take());
   if (flow != GST_FLOW_OK) flow_ = flow;
@@ -222,9 +248,17 @@ void PadDownstream::SetSegment(const GstSegment& segment) {
     std::lock_guard guard(segmentLock_);
     pendingSegment_ = segment;
   }
-  GstCaps* current = gst_pad_get_current_caps(pad_);
-  if (current || !video_) PushPendingSegment();
-  if (current) gst_caps_unref(current);
+  if (gst_pad_has_current_caps(pad_)) PushPendingSegment();
+}
+
+void PadDownstream::EnsureFixedCaps() {
+  if (gst_pad_has_current_caps(pad_)) return;
+  GstEvent* start = gst_pad_get_sticky_event(pad_, GST_EVENT_STREAM_START, 0);
+  if (!start && streamStart_) start = gst_pad_get_sticky_event(streamStart_, GST_EVENT_STREAM_START, 0);
+  if (start) gst_pad_push_event(pad_, start);
+  GstCaps* caps = gst_pad_get_pad_template_caps(pad_);
+  gst_pad_push_event(pad_, gst_event_new_caps(caps));
+  gst_caps_unref(caps);
 }
 
 void PadDownstream::PushPendingSegment() {

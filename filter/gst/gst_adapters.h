@@ -50,6 +50,9 @@ class BufferSample : public fw::MediaSample {
 // connection's media type, as a renderer attaches a changed format.
 class PoolAllocator : public fw::MemAllocator {
  public:
+  // A plain allocator makes its own pool of the requested buffers at
+  // SetProperties; a video one waits for the caps (Use).
+  explicit PoolAllocator(bool plain) : plain_(plain) {}
   ~PoolAllocator() override { Release(); }
 
   fw::HRESULT SetProperties(const fw::AllocatorProperties& request,
@@ -65,6 +68,9 @@ class PoolAllocator : public fw::MemAllocator {
   bool HasPool() const;
 
  private:
+  void UseLocked(GstBufferPool* pool);
+
+  const bool plain_;
   mutable std::mutex lock_;
   GstBufferPool* pool_ = nullptr;
   std::optional<fw::MediaType> pendingType_;
@@ -74,7 +80,9 @@ class PoolAllocator : public fw::MemAllocator {
 // The peer of one of the element's src pads.
 class PadDownstream : public fw::DownstreamPin {
  public:
-  PadDownstream(GstElement* element, GstPad* pad, bool video);
+  // `streamStart` is the pad whose stream-start event a later-requested pad
+  // copies before its first caps.
+  PadDownstream(GstElement* element, GstPad* pad, bool video, GstPad* streamStart = nullptr);
 
   fw::HRESULT QueryAccept(const fw::MediaType& type) override;
   fw::MemAllocator* GetAllocator() override { return &allocator_; }
@@ -94,12 +102,15 @@ class PadDownstream : public fw::DownstreamPin {
 
  private:
   void PushPendingSegment();
+  // Fixed caps (and the stream start before them) on a pad that has none.
+  void EnsureFixedCaps();
   // A new active pool for `caps`, sized after the peer's allocation answer.
   GstBufferPool* ConfigurePool(GstCaps* caps, const GstVideoInfo& info);
 
   GstElement* element_;
   GstPad* pad_;
   bool video_;
+  GstPad* streamStart_;
   PoolAllocator allocator_;
   std::mutex segmentLock_;
   std::optional<GstSegment> pendingSegment_;

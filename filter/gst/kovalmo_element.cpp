@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "decoder/dsp/cpu.h"
 #include "filter/core_decoder.h"
@@ -44,10 +45,12 @@ struct Host {
 
   CDecoderFilter filter;
   PadDownstream videoDownstream;
-  std::unique_ptr<PadDownstream> line21Downstream;
+  std::shared_ptr<PadDownstream> line21Downstream;  // while "Line21Out" exists
   ElementClock clock;
   BusEvents events;
   bool discontPending = true;
+  // The last segment from upstream, for a caption pad requested later.
+  std::optional<GstSegment> segment;
 };
 
 }  // namespace
@@ -114,9 +117,9 @@ void FollowLinks(GstKovalmo* self) {
   Host& host = *self->host;
   FollowLink(host, *host.filter.VideoOutput(), host.videoDownstream);
   GST_OBJECT_LOCK(self);
-  const bool line21 = host.line21Downstream != nullptr;
+  const std::shared_ptr<PadDownstream> line21 = host.line21Downstream;
   GST_OBJECT_UNLOCK(self);
-  if (line21) FollowLink(host, *host.filter.Line21Output(), *host.line21Downstream);
+  if (line21) FollowLink(host, *host.filter.Line21Output(), *line21);
 }
 
 std::optional<MediaType> InputTypeFromCaps(GstCaps* caps) {
@@ -199,6 +202,11 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       host.filter.VideoInput()->NewSegment(toTime(segment->start), toTime(segment->stop),
                                            segment->rate);
       host.videoDownstream.SetSegment(*segment);
+      GST_OBJECT_LOCK(self);
+      host.segment = *segment;
+      const std::shared_ptr<PadDownstream> line21 = host.line21Downstream;
+      GST_OBJECT_UNLOCK(self);
+      if (line21) line21->SetSegment(*segment);
       gst_event_unref(event);
       return TRUE;
     }
@@ -291,6 +299,7 @@ gboolean VideoSrcEvent(GstPad* /*pad*/, GstObject* parent, GstEvent* event) {
     GstClockTimeDiff diff = 0;
     GstClockTime timestamp = 0;
     gst_event_parse_qos(event, &type, &proportion, &diff, &timestamp);
+    GST_LOG_OBJECT(self, "renderer lateness %" GST_STIME_FORMAT, GST_STIME_ARGS(diff));
     self->host->filter.VideoOutput()->Notify(diff / kNsPer100);
   }
   return gst_pad_push_event(self->videoIn, event);
@@ -313,7 +322,9 @@ GstPad* RequestNewPad(GstElement* element, GstPadTemplate* templ, const gchar* /
     gst_pad_set_event_function(pad, Line21SrcEvent);
     gst_pad_use_fixed_caps(pad);
     self->line21Out = pad;
-    self->host->line21Downstream = std::make_unique<PadDownstream>(element, pad, false);
+    self->host->line21Downstream =
+        std::make_shared<PadDownstream>(element, pad, false, self->videoIn);
+    if (self->host->segment) self->host->line21Downstream->SetSegment(*self->host->segment);
   }
   GST_OBJECT_UNLOCK(self);
   if (!pad) return nullptr;
@@ -329,9 +340,8 @@ void ReleasePad(GstElement* element, GstPad* pad) {
     self->line21Out = nullptr;
     GST_OBJECT_UNLOCK(self);
     self->host->filter.Line21Output()->Disconnect();
-    std::unique_ptr<PadDownstream> gone;
     GST_OBJECT_LOCK(self);
-    gone = std::move(self->host->line21Downstream);
+    self->host->line21Downstream.reset();
     GST_OBJECT_UNLOCK(self);
   } else {
     GST_OBJECT_UNLOCK(self);

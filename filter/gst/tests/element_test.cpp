@@ -15,6 +15,7 @@
 #include "decoder/dsp/cpu.h"
 #include "decoder/tests/test_streams.h"
 #include "filter/gst/tests/gst_test_support.h"
+#include "filter/subpicture/tests/caption_stream.h"
 #include "filter/output/convert.h"
 #include "tools/program_stream.h"
 
@@ -233,6 +234,56 @@ TEST(KovalmoElement, FirstPicturePostsTheAspectMessage) {
   gst_message_unref(message);
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
+}
+
+// A stream with a "CC" user-data block before the first slice of every
+// picture, written to a temporary file.
+fs::path CaptionedStream() {
+  std::vector<std::vector<uint8_t>> blocks;
+  for (uint8_t i = 0; i < 12; ++i) blocks.push_back({'C', 'C', 0x01, 0xF8, i, 0x20});
+  const std::vector<uint8_t> stream =
+      kovalmo::test::WithUserData(ReadTestStream("mpeg2_progressive_352x288.m2v"), blocks);
+  const fs::path file =
+      fs::temp_directory_path() / ("kovalmo-captions-" + std::to_string(getpid()) + ".m2v");
+  FILE* out = std::fopen(file.c_str(), "wb");
+  EXPECT_TRUE(out);
+  if (out) {
+    std::fwrite(stream.data(), 1, stream.size(), out);
+    std::fclose(out);
+  }
+  return file;
+}
+
+// One streaming thread feeds both output pads, so the caption branch has a
+// queue of its own, as every second branch from one thread needs.
+TEST(KovalmoElement, CaptionBlocksLeaveOnTheLine21Pad) {
+  const fs::path file = CaptionedStream();
+  const PipelineRun run =
+      RunPipeline("filesrc location=" + file.string() +
+                  " ! mpegvideoparse ! kovalmo name=k ! fakesink sync=false"
+                  " k.Line21Out ! queue ! appsink name=out sync=false");
+  fs::remove(file);
+  ASSERT_TRUE(run.error.empty()) << run.error;
+  ASSERT_EQ(run.frames.size(), 12u);
+  for (const Frame& frame : run.frames) {
+    ASSERT_EQ(frame.bytes.size(), 10u);
+    EXPECT_EQ(frame.bytes[3], 0xB2);
+    EXPECT_EQ(frame.bytes[4], 'C');
+  }
+}
+
+TEST(KovalmoElement, UnlinkedLine21PadDoesNotDisturbVideo) {
+  const fs::path file = CaptionedStream();
+  const PipelineRun run = RunPipeline("filesrc location=" + file.string() +
+                                      " ! mpegvideoparse ! kovalmo name=k ! appsink name=out "
+                                      "sync=false k.Line21Out ! queue ! fakesink");
+  const PipelineRun unlinked = RunPipeline(
+      "filesrc location=" + file.string() + " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
+  fs::remove(file);
+  ASSERT_TRUE(run.error.empty()) << run.error;
+  ASSERT_TRUE(unlinked.error.empty()) << unlinked.error;
+  EXPECT_EQ(run.frames.size(), 12u);
+  EXPECT_EQ(unlinked.frames.size(), 12u);
 }
 
 // Runs `argv` with `environment` added; returns the exit status and output.
