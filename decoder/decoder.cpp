@@ -156,6 +156,13 @@ void Decoder::DecideSkip(DecoderContext& ctx) {
 
 bool Decoder::StartPicture(DecoderContext& ctx) {
   ctx.pictureInProgress = true;
+  if (state_.secondField && !IsFieldPicture(state_)) {
+    // A frame picture after a lone first field is no second field: it starts
+    // a picture of its own.
+    state_.secondField = 0;
+    ctx.skipThisPicture = false;
+    DecideSkip(ctx);
+  }
   const int type = state_.pictureCodingType;
   DecodedPicture* record = nullptr;
   if (state_.secondField) {

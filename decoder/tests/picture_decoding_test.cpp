@@ -153,5 +153,18 @@ TEST(PictureDecodingTest, MissingFirstFieldSkipsTheSecondField) {
   for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 90) << "line " << y;
 }
 
+TEST(PictureDecodingTest, FramePictureAfterALoneFirstFieldStartsItsOwnPicture) {
+  auto units = InterlacedSequence();
+  AddField(units, kPictureI, kTopField, testing::FlatIntraSlice(1, 90));
+  units.push_back(PictureHeader(kPictureI));
+  units.push_back(testing::PictureCodingExtension({}));
+  units.push_back(testing::FlatIntraSlice(1, 30));
+  units.push_back(testing::FlatIntraSlice(2, 30));
+  units.push_back(testing::SequenceEnd());
+  const auto out = Decode(units);
+  ASSERT_EQ(out.size(), 2u);
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[1], 16, y), 30) << "line " << y;
+}
+
 }  // namespace
 }  // namespace kovalmo
