@@ -1,11 +1,12 @@
 #include "player/shell/single_instance.h"
 
-#include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QtEndian>
+#include <algorithm>
 #include <unistd.h>
 
 namespace solvanta {
@@ -29,18 +30,22 @@ QString CSingleInstance::DefaultServerName() {
 CSingleInstance::CSingleInstance(QString serverName) : serverName_(std::move(serverName)) {}
 
 bool CSingleInstance::HandOff(const QString& path, int timeoutMs) {
-  QLocalSocket socket;
-  socket.connectToServer(serverName_);
-  if (!socket.waitForConnected(timeoutMs)) return false;
   const QByteArray payload = path.toUtf8();
   if (payload.size() > kMaxMessageBytes) return false;
+  // One deadline for the whole hand-off: the second launch ends in time
+  // even when the running player is slow to answer.
+  const QDeadlineTimer deadline(timeoutMs);
+  auto remaining = [&] { return static_cast<int>(std::max<qint64>(0, deadline.remainingTime())); };
+  QLocalSocket socket;
+  socket.connectToServer(serverName_);
+  if (!socket.waitForConnected(remaining())) return false;
   char header[kHeaderBytes];
   qToBigEndian<quint32>(static_cast<quint32>(payload.size()), header);
   socket.write(header, kHeaderBytes);
   socket.write(payload);
-  if (!socket.waitForBytesWritten(timeoutMs)) return false;
+  if (!socket.waitForBytesWritten(remaining())) return false;
   // The running player closes the connection once it has the message.
-  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+  if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(remaining());
   return true;
 }
 

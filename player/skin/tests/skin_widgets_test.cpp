@@ -13,6 +13,8 @@
 #include "player/skin/marquee_text.h"
 #include "player/skin/skin_dialog.h"
 #include "player/skin/skin_events.h"
+#include "player/skin/skin_file.h"
+#include "player/skin/skin_tokens.h"
 #include "player/testsupport/qt_test_app.h"
 
 namespace solvanta {
@@ -333,7 +335,7 @@ TEST_F(SkinWidgetsTest, DamagedSkinFilesLoadWithoutCrashing) {
   const QByteArray text = original.readAll();
   std::mt19937 random(9);
   const QByteArray alphabet = ",=[]\n-9 0HT\"./x";
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     QByteArray damaged = text;
     const int edits = 1 + static_cast<int>(random() % 12);
     for (int e = 0; e < edits && !damaged.isEmpty(); ++e) {
@@ -346,8 +348,14 @@ TEST_F(SkinWidgetsTest, DamagedSkinFilesLoadWithoutCrashing) {
       }
     }
     WriteIni("damaged.ini", damaged);
+    const SkinFile parsed = ReadSkinFile(dir_.filePath("damaged.ini"));
+    for (const SkinTextEntry& entry : parsed.texts) EXPECT_LE(entry.face.size(), kMaxFaceNameChars);
+    if (round % 10 != 0) continue;  // building the controls is the slow part
     Load("damaged.ini");
-    for (const auto& button : dialog_.buttons()) EXPECT_GE(button->width(), 0);
+    for (const auto& button : dialog_.buttons()) {
+      EXPECT_TRUE(QRect(QPoint(0, 0), dialog_.size()).contains(button->geometry()) ||
+                  button->geometry().isEmpty());
+    }
   }
 }
 
