@@ -236,6 +236,56 @@ TEST(KovalmoElement, FirstPicturePostsTheAspectMessage) {
   gst_object_unref(pipeline);
 }
 
+// The elementary stream cut into 2048-byte DVD video packs: a 14-byte pack
+// header, then a PES packet with 5 bytes of header data and 2020 bytes of
+// the stream. A tail shorter than that stays out.
+std::vector<std::vector<uint8_t>> DvdVideoPacks(const std::vector<uint8_t>& elementary) {
+  constexpr size_t kPayload = 2048 - 28;
+  static constexpr uint8_t kHeader[] = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00,
+                                        0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8, 0x00, 0x00,
+                                        0x01, 0xE0, 0x07, 0xEC, 0x81, 0x00, 0x05};
+  std::vector<std::vector<uint8_t>> packs;
+  for (size_t pos = 0; pos + kPayload <= elementary.size(); pos += kPayload) {
+    std::vector<uint8_t> pack(2048, 0xFF);
+    std::copy(std::begin(kHeader), std::end(kHeader), pack.begin());
+    std::copy_n(elementary.begin() + static_cast<std::ptrdiff_t>(pos), kPayload, pack.begin() + 28);
+    packs.push_back(std::move(pack));
+  }
+  return packs;
+}
+
+TEST(KovalmoElement, DvdPacksOnVideoInDecodeLikeTheElementaryStream) {
+  InitGstForTests();
+  const std::vector<uint8_t> elementary = ReadTestStream("mpeg2_progressive_352x288.m2v");
+  GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
+  gst_harness_set_src_caps_str(h, "application/x-dvd-pack, content=(string)video");
+  std::vector<std::vector<uint8_t>> out;
+  const auto drain = [&] {
+    while (GstBuffer* buffer = gst_harness_try_pull(h)) {
+      GstMapInfo map;
+      gst_buffer_map(buffer, &map, GST_MAP_READ);
+      out.emplace_back(map.data, map.data + map.size);
+      gst_buffer_unmap(buffer, &map);
+      gst_buffer_unref(buffer);
+    }
+  };
+  const std::vector<std::vector<uint8_t>> packs = DvdVideoPacks(elementary);
+  for (const std::vector<uint8_t>& pack : packs) {
+    EXPECT_EQ(gst_harness_push(h, gst_buffer_new_memdup(pack.data(), pack.size())), GST_FLOW_OK);
+    drain();
+  }
+  gst_harness_push_event(h, gst_event_new_eos());
+  drain();
+  gst_harness_teardown(h);
+
+  const std::vector<uint8_t> carried(
+      elementary.begin(), elementary.begin() + static_cast<std::ptrdiff_t>(packs.size() * 2020));
+  const std::vector<std::vector<uint8_t>> expected = ReferencePictures(carried);
+  ASSERT_GE(expected.size(), 10u);
+  ASSERT_EQ(out.size(), expected.size());
+  for (size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(out[i] == expected[i]) << "picture " << i;
+}
+
 // A stream with a "CC" user-data block before the first slice of every
 // picture, written to a temporary file.
 fs::path CaptionedStream() {
