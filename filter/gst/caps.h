@@ -27,5 +27,10 @@ inline constexpr char kLine21OutName[] = "Line21Out";
 inline constexpr char kElementName[] = "kovalmo";
 inline constexpr char kLongName[] = "VarnPl Video Decoder";
 inline constexpr char kAspectChangedMessage[] = "aspect-changed";
+// Serialized custom downstream event on "SubPicture In" carrying one Set of
+// the DVD subpicture property set, in order with the packs: field "id"
+// (uint: 0 palette, 1 highlight, 2 compositing on) and field "data" (GBytes:
+// 16 AM_DVD_YUV entries, an AM_PROPERTY_SPHLI record, a 32-bit boolean).
+inline constexpr char kSubpicturePropertyEvent[] = "kovalmo-dvd-subpicture-property";
 
 }  // namespace kovalmo::gst

@@ -286,6 +286,21 @@ gboolean SubpictureSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       // carries the stream's events.
       gst_event_unref(event);
       return TRUE;
+    case GST_EVENT_CUSTOM_DOWNSTREAM: {
+      const GstStructure* s = gst_event_get_structure(event);
+      guint id = 0;
+      GBytes* bytes = nullptr;
+      if (!s || !gst_structure_has_name(s, kSubpicturePropertyEvent) ||
+          !gst_structure_get_uint(s, "id", &id) ||
+          !gst_structure_get(s, "data", G_TYPE_BYTES, &bytes, nullptr))
+        return gst_pad_event_default(pad, parent, event);
+      gsize size = 0;
+      const auto* data = static_cast<const uint8_t*>(g_bytes_get_data(bytes, &size));
+      host.filter.SubpictureInput()->Set(AM_KSPROPSETID_DvdSubPic, id, {data, size});
+      g_bytes_unref(bytes);
+      gst_event_unref(event);
+      return TRUE;
+    }
     default:
       return gst_pad_event_default(pad, parent, event);
   }
