@@ -170,12 +170,12 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   gst_buffer_unmap(buffer, &map);
   gst_buffer_unref(buffer);
 
+  // Upstream learns what became of the pictures it completed (flushing,
+  // end of stream, nothing linked, errors); a picture dropped for want of a
+  // buffer is no failure.
   const GstFlowReturn pushed = host.videoDownstream.TakeFlow();
   if (hr != S_OK && hr != VFW_E_SAMPLE_TIME_NOT_SET) return FlowFromResult(hr);
-  if (pushed == GST_FLOW_FLUSHING || pushed == GST_FLOW_EOS || pushed < GST_FLOW_NOT_LINKED)
-    return pushed;
-  if (pushed == GST_FLOW_NOT_LINKED && !gst_pad_is_linked(self->videoOut)) return pushed;
-  return GST_FLOW_OK;
+  return pushed;
 }
 
 gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
