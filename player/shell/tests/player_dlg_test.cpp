@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -203,6 +204,20 @@ TEST_F(PlayerDlgTest, TrackbarsAndShutDownStoreVolumeAndSkin) {
   EXPECT_EQ(store_->ReadInt("Volume", -1), 25);
   EXPECT_EQ(store_->ReadString("mCurrentSkin", ""), kProgramDir + "skin/small.ini");
   EXPECT_TRUE(dlg.playlist.isEmpty());
+}
+
+TEST_F(PlayerDlgTest, ButtonsWithoutATooltipGetTheWindowsText) {
+  QFile ini(dir_.filePath("plain.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+  ini.write("[BUTTON]\n1=ID_PLAYBACK_PLAY,0,0,10,10,,N\n2=ID_PLAYBACK_STOP,20,0,10,10,Halt,N\n"
+            "3=ID_SETUP,40,0,10,10,,N\n");
+  ini.close();
+  store_->WriteString("mCurrentSkin", ini.fileName());
+  CPlayerDlg& dlg = Start();
+  ASSERT_EQ(dlg.buttons().size(), 3u);
+  EXPECT_EQ(dlg.buttons()[0]->toolTip(), "Play");
+  EXPECT_EQ(dlg.buttons()[1]->toolTip(), "Halt");  // the skin's own text stays
+  EXPECT_EQ(dlg.buttons()[2]->toolTip(), "");
 }
 
 TEST_F(PlayerDlgTest, StoredSkinThatIsMissingLeavesAPlainWindowAndIsKept) {
