@@ -71,6 +71,28 @@ TEST(PictureDecodingTest, SkippedBMacroblockRepeatsBothDirectionsOfThePreviousOn
     for (int x = 0; x < 48; ++x) ASSERT_EQ(out[1].luma[static_cast<size_t>(y * 48 + x)], 80) << x << "," << y;
 }
 
+TEST(PictureDecodingTest, Mpeg1FullPelVectorsCountWholeSamples) {
+  // Macroblock 0 of the P picture copies from 8 units to the right: 8 samples
+  // with full-pel vectors, 4 with half-pel ones.
+  BitWriter i;  // two flat macroblocks: 60, then 100
+  i.Put(1, 5).Put(0, 1).Code("1").Code("1");
+  testing::FlatIntraMacroblock(i, 60);
+  i.Code("1").Code("1");
+  testing::LumaDc(i, 40);
+  i.Code("10");
+  for (int block = 1; block < 6; ++block) i.Code(block < 4 ? "100" : "00").Code("10");
+  BitWriter p;
+  p.Put(1, 5).Put(0, 1).Code("1").Code("001").Code("0000 0101 1").Code("0").Code("1");
+  for (const bool fullPel : {true, false}) {
+    const auto out = Decode({SequenceHeader(32, 16), PictureHeader(kPictureI), Unit{1, i.Bytes()},
+                             PictureHeader(kPictureP, 0, fullPel), Unit{1, p.Bytes()}, testing::SequenceEnd()});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out[0].luma[31], 100);
+    const int shift = fullPel ? 8 : 4;
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(out[1].luma[static_cast<size_t>(x)], out[0].luma[static_cast<size_t>(x + shift)]) << x;
+  }
+}
+
 TEST(PictureDecodingTest, ExtraSliceInformationIsSkipped) {
   BitWriter w;
   // quantiser, intra_slice_flag 1 with its byte, one extra_information_slice byte, end.
@@ -125,6 +147,21 @@ TEST(PictureDecodingTest, FieldPairsInterleaveAndSecondPFieldPredictsFromFirstFi
     EXPECT_EQ(LineValue(out[0], 16, y), y % 2 ? 200 : 60) << "first frame, line " << y;
     EXPECT_EQ(LineValue(out[1], 16, y), 200) << "second frame, line " << y;
   }
+}
+
+TEST(PictureDecodingTest, Field16x8PredictionTakesEachHalfFromItsOwnField) {
+  auto units = InterlacedSequence();
+  AddField(units, kPictureI, kTopField, testing::FlatIntraSlice(1, 60));
+  AddField(units, kPictureI, kBottomField, testing::FlatIntraSlice(1, 200));
+  // Upper half from the bottom field, lower half from the top field.
+  BitWriter w;
+  w.Put(1, 5).Put(0, 1).Code("1").Code("001").Code("10").Code("1").Code("11").Code("0").Code("11");
+  AddField(units, kPictureP, kTopField, Unit{1, w.Bytes()});
+  AddField(units, kPictureP, kBottomField, FieldPredictedSlice(0));
+  units.push_back(testing::SequenceEnd());
+  const auto out = Decode(units);
+  ASSERT_EQ(out.size(), 2u);
+  for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[1], 16, y), y < 16 ? 200 : 60) << "line " << y;
 }
 
 TEST(PictureDecodingTest, IntraFieldWithPredictedSecondFieldIsShownAtStreamStart) {

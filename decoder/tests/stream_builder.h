@@ -58,11 +58,12 @@ inline Unit SequenceExtension(int progressive, int chromaFormat = 1) {
 inline Unit GroupHeader() { return {0xB8, {0x00, 0x08, 0x00, 0x00}}; }
 inline Unit SequenceEnd() { return {0xB7, {}}; }
 
-// Picture header; MPEG-1 vectors use forward/backward_f_code 1, half-pel.
-inline Unit PictureHeader(int type, int temporalReference = 0) {
+// Picture header; MPEG-1 vectors use forward/backward_f_code 1, in half
+// pels unless `fullPelForward`.
+inline Unit PictureHeader(int type, int temporalReference = 0, bool fullPelForward = false) {
   BitWriter w;
   w.Put(static_cast<uint32_t>(temporalReference), 10).Put(static_cast<uint32_t>(type), 3).Put(0xFFFF, 16);
-  if (type == kPictureP || type == kPictureB) w.Put(0, 1).Put(1, 3);
+  if (type == kPictureP || type == kPictureB) w.Put(fullPelForward ? 1 : 0, 1).Put(1, 3);
   if (type == kPictureB) w.Put(0, 1).Put(1, 3);
   w.Put(0, 1);
   return {0x00, w.Bytes()};
