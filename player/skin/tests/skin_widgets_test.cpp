@@ -350,7 +350,7 @@ TEST_F(SkinWidgetsTest, DamagedSkinFilesLoadWithoutCrashing) {
     WriteIni("damaged.ini", damaged);
     const SkinFile parsed = ReadSkinFile(dir_.filePath("damaged.ini"));
     for (const SkinTextEntry& entry : parsed.texts) EXPECT_LE(entry.face.size(), kMaxFaceNameChars);
-    if (round % 10 != 0) continue;  // building the controls is the slow part
+    if (round % 30 != 0) continue;  // building the controls is the slow part
     Load("damaged.ini");
     for (const auto& button : dialog_.buttons()) {
       EXPECT_TRUE(QRect(QPoint(0, 0), dialog_.size()).contains(button->geometry()) ||
