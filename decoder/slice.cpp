@@ -497,7 +497,11 @@ class SliceDecoder {
 
   // ---- Blocks ------------------------------------------------------------
 
-  void ClearBlock() { std::memset(s_.coefficients.data(), 0, sizeof(int16_t) * 64); }
+  // A copy of a zero block compiles to a few vector stores.
+  void ClearBlock() {
+    alignas(16) static constexpr int16_t kZeroBlock[64] = {};
+    std::memcpy(s_.coefficients.data(), kZeroBlock, sizeof kZeroBlock);
+  }
 
   // dct_dc_differential of a luminance (0) or chrominance (1, 2) block.
   int DcDifference(int component) {
