@@ -113,8 +113,9 @@ class PictureWriter : public kovalmo::StampingSink {
     if (format_ == Format::Y4m) {
       if (shown_ == 1) {
         const char interlace = p.progressiveSequence ? 'p' : (p.topFieldFirst ? 't' : 'b');
-        std::fprintf(out_, "YUV4MPEG2 W%d H%d F%s I%c A0:0 C420mpeg2\n", w, h, Y4mRate(p.frameRateCode).c_str(),
-                     interlace);
+        // MPEG-1 sites chroma between the luma samples, MPEG-2 beside the left one.
+        std::fprintf(out_, "YUV4MPEG2 W%d H%d F%s I%c A0:0 %s\n", w, h, Y4mRate(p.frameRateCode).c_str(), interlace,
+                     p.mpeg1 ? "C420jpeg" : "C420mpeg2");
       } else if (w != width_ || h != height_) {
         std::fprintf(stderr, "kovalmo-decode: the picture size changes to %dx%d; Y4M holds one size (use --format i420)\n", w, h);
         failed_ = true;
@@ -209,7 +210,7 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "kovalmo-decode: %u pictures shown, %u skipped, %dx%d, %.3f s (%.1f pictures/s)\n",
                writer.shown(), total - writer.shown(), writer.width(), writer.height(), seconds,
                seconds > 0 ? writer.shown() / seconds : 0.0);
-  if (writeFailed) Fail("cannot write " + options.output);
+  if (writeFailed) Fail("cannot write " + (options.output == "-" ? std::string("to standard output") : options.output));
   if (decoder->sizeRefused()) return 1;
   if (total == 0) Fail("no MPEG-1/MPEG-2 video pictures found in " + options.input);
   return writer.failed() ? 1 : 0;
