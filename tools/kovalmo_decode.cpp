@@ -112,7 +112,7 @@ class PictureWriter : public kovalmo::StampingSink {
     }
     if (format_ == Format::Y4m) {
       if (shown_ == 1) {
-        const char interlace = p.progressiveSequence ? 'p' : (p.topFieldFirst ? 't' : 'b');
+        const char interlace = p.mpeg1 || p.progressiveSequence ? 'p' : (p.topFieldFirst ? 't' : 'b');
         // MPEG-1 sites chroma between the luma samples, MPEG-2 beside the left one.
         std::fprintf(out_, "YUV4MPEG2 W%d H%d F%s I%c A0:0 %s\n", w, h, Y4mRate(p.frameRateCode).c_str(), interlace,
                      p.mpeg1 ? "C420jpeg" : "C420mpeg2");
