@@ -44,7 +44,6 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   // Forgets the last time stamp, as after a seek.
   void ResetLastTime();
 
-  int64_t Late() const { return late_; }
   int64_t LastTime() const;
   int64_t FrameDuration() const;
   int OutputWidth() const;

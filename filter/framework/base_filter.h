@@ -76,9 +76,6 @@ class BaseInputPin : public BasePin {
   HRESULT Active() override;
   HRESULT Inactive() override;
 
-  bool IsFlushing() const { return flushing_; }
-  int64_t SegmentStart() const { return segmentStart_; }
-
  private:
   std::atomic<bool> flushing_{false};
   std::atomic<bool> runtimeError_{false};

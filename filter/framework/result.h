@@ -13,7 +13,6 @@ inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT E_NOTIMPL = MakeFailure(0x80004001);
 inline constexpr HRESULT E_NOINTERFACE = MakeFailure(0x80004002);
-inline constexpr HRESULT E_POINTER = MakeFailure(0x80004003);
 inline constexpr HRESULT E_FAIL = MakeFailure(0x80004005);
 inline constexpr HRESULT E_UNEXPECTED = MakeFailure(0x8000FFFF);
 inline constexpr HRESULT E_INVALIDARG = MakeFailure(0x80070057);
