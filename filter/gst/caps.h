@@ -3,12 +3,12 @@
 
 namespace kovalmo::gst {
 
-// Plain MPEG-2 video elementary stream, one or more whole pictures a buffer.
-inline constexpr char kElementaryVideoCaps[] =
-    "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true";
-// One 2048-byte DVD pack a buffer: video packs on "Video In", subpicture
-// packs on "SubPicture In".
-inline constexpr char kDvdVideoPackCaps[] = "application/x-dvd-pack, content=(string)video";
+// "Video In": a parsed MPEG-2 video elementary stream (whole pictures), or
+// one 2048-byte DVD video pack a buffer.
+inline constexpr char kVideoInCaps[] =
+    "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true; "
+    "application/x-dvd-pack, content=(string)video";
+// "SubPicture In": one 2048-byte DVD subpicture pack a buffer.
 inline constexpr char kDvdSubpicturePackCaps[] =
     "application/x-dvd-pack, content=(string)subpicture";
 // Decoded pictures.

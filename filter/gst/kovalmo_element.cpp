@@ -81,22 +81,16 @@ enum Property {
   PROP_CR_SHIFT,
 };
 
-GstStaticPadTemplate videoInTemplate = GST_STATIC_PAD_TEMPLATE(
-    "Video In", GST_PAD_SINK, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, "
-                    "parsed=(boolean)true; "
-                    "application/x-dvd-pack, content=(string)video"));
+GstStaticPadTemplate videoInTemplate =
+    GST_STATIC_PAD_TEMPLATE(kVideoInName, GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(kVideoInCaps));
 // Not among the class's templates: decodebin plugs an element only when the
 // stream's caps fit every sink template of its factory.
-GstStaticPadTemplate subpictureInTemplate =
-    GST_STATIC_PAD_TEMPLATE("SubPicture In", GST_PAD_SINK, GST_PAD_ALWAYS,
-                            GST_STATIC_CAPS("application/x-dvd-pack, content=(string)subpicture"));
-GstStaticPadTemplate videoOutTemplate = GST_STATIC_PAD_TEMPLATE(
-    "Video Out", GST_PAD_SRC, GST_PAD_ALWAYS,
-    GST_STATIC_CAPS("video/x-raw, format=(string)YUY2, width=(int)[16, 1920], "
-                    "height=(int)[16, 1152], framerate=(fraction)[0/1, 2147483647/1]"));
-GstStaticPadTemplate line21OutTemplate = GST_STATIC_PAD_TEMPLATE(
-    "Line21Out", GST_PAD_SRC, GST_PAD_REQUEST, GST_STATIC_CAPS("closedcaption/x-mpeg-cc-userdata"));
+GstStaticPadTemplate subpictureInTemplate = GST_STATIC_PAD_TEMPLATE(
+    kSubpictureInName, GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS(kDvdSubpicturePackCaps));
+GstStaticPadTemplate videoOutTemplate =
+    GST_STATIC_PAD_TEMPLATE(kVideoOutName, GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS(kVideoOutCaps));
+GstStaticPadTemplate line21OutTemplate =
+    GST_STATIC_PAD_TEMPLATE(kLine21OutName, GST_PAD_SRC, GST_PAD_REQUEST, GST_STATIC_CAPS(kLine21Caps));
 
 GstKovalmo* Self(GstObject* parent) { return GST_KOVALMO(parent); }
 
