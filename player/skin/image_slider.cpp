@@ -54,7 +54,9 @@ void CImageSlider::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (!background.isNull()) painter.drawImage(QPoint(0, 0), background, rect());
   const QImage& thumb = dragging_ ? thumbDragImage : thumbImage;
-  if (!thumb.isNull()) painter.drawImage(ThumbRect().topLeft(), thumb, QRect(QPoint(0, 0), ThumbRect().size()));
+  if (thumb.isNull()) return;
+  const QRect where = ThumbRect();
+  painter.drawImage(where.topLeft(), thumb, QRect(QPoint(0, 0), where.size()));
 }
 
 void CImageSlider::mousePressEvent(QMouseEvent* event) {
