@@ -288,6 +288,20 @@ TEST_F(SkinWidgetsTest, TextProgressAndHoverNotificationsCarryTheControlName) {
   EXPECT_EQ(dialog_.hovered, (std::vector<QString>{"ID_PLAYBACK_PLAY", ""}));
 }
 
+TEST_F(SkinWidgetsTest, PressingTheBodyDragsTheWindow) {
+  ShowLoaded("a.ini");
+  const QPoint start = dialog_.pos();
+  const QPoint grab(300, 5);  // no control there
+  QTest::mousePress(&dialog_, Qt::LeftButton, {}, grab);
+  QMouseEvent move(QEvent::MouseMove, QPointF(grab + QPoint(20, 15)),
+                   QPointF(dialog_.mapToGlobal(grab) + QPoint(20, 15)), Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(&dialog_, &move);
+  QTest::mouseRelease(&dialog_, Qt::LeftButton, {}, grab + QPoint(20, 15));
+  // The offscreen platform has no system move; the window follows by hand.
+  EXPECT_EQ(dialog_.pos(), start + QPoint(20, 15));
+}
+
 TEST_F(SkinWidgetsTest, BrokenImagesAndMissingMaskGiveAUsableRectangularWindow) {
   QFile garbage(dir_.filePath("garbage.bmp"));
   ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
