@@ -93,6 +93,32 @@ TEST(PictureDecodingTest, Mpeg1FullPelVectorsCountWholeSamples) {
   }
 }
 
+TEST(PictureDecodingTest, ConcealmentVectorOfAnIntraMacroblockPredictsTheNextVector) {
+  BitWriter i;  // three flat macroblocks: 60, 60, 100
+  i.Put(1, 5).Put(0, 1).Code("1").Code("1");
+  testing::FlatIntraMacroblock(i, 60);
+  i.Code("1").Code("1");
+  for (int block = 0; block < 6; ++block) i.Code(block < 4 ? "100" : "00").Code("10");
+  i.Code("1").Code("1");
+  testing::LumaDc(i, 40);
+  i.Code("10");
+  for (int block = 1; block < 6; ++block) i.Code(block < 4 ? "100" : "00").Code("10");
+  // P: an intra macroblock whose concealment vector is 7 samples to the right,
+  // then a macroblock that adds nothing to that predictor.
+  BitWriter p;
+  p.Put(1, 5).Put(0, 1).Code("1").Code("00011").Code("0000 0011 10").Code("0").Code("1").Code("1");
+  testing::FlatIntraMacroblock(p, 60);
+  p.Code("1").Code("001").Code("1").Code("1");
+  testing::CodingExtension conceal;
+  conceal.concealmentVectors = 1;
+  const auto out = Decode({SequenceHeader(48, 16), testing::SequenceExtension(1), PictureHeader(kPictureI),
+                           testing::PictureCodingExtension({}), Unit{1, i.Bytes()}, PictureHeader(kPictureP),
+                           testing::PictureCodingExtension(conceal), Unit{1, p.Bytes()}, testing::SequenceEnd()});
+  ASSERT_EQ(out.size(), 2u);
+  ASSERT_EQ(out[0].luma[40], 100);
+  for (int x = 16; x < 32; ++x) EXPECT_EQ(out[1].luma[static_cast<size_t>(x)], x < 25 ? 60 : 100) << x;
+}
+
 TEST(PictureDecodingTest, ExtraSliceInformationIsSkipped) {
   BitWriter w;
   // quantiser, intra_slice_flag 1 with its byte, one extra_information_slice byte, end.

@@ -75,6 +75,7 @@ struct CodingExtension {
   int framePredFrameDct = 1;
   int repeatFirstField = 0;
   int progressiveFrame = 1;
+  int concealmentVectors = 0;
 };
 
 // Picture coding extension with f_codes 1 (r-size 0) in every used direction.
@@ -82,7 +83,8 @@ inline Unit PictureCodingExtension(const CodingExtension& e) {
   BitWriter w;
   w.Put(8, 4).Put(1, 4).Put(1, 4).Put(1, 4).Put(1, 4);
   w.Put(0, 2).Put(static_cast<uint32_t>(e.structure), 2).Put(static_cast<uint32_t>(e.topFieldFirst), 1);
-  w.Put(static_cast<uint32_t>(e.framePredFrameDct), 1).Put(0, 1).Put(0, 1).Put(0, 1).Put(0, 1);
+  w.Put(static_cast<uint32_t>(e.framePredFrameDct), 1).Put(static_cast<uint32_t>(e.concealmentVectors), 1);
+  w.Put(0, 1).Put(0, 1).Put(0, 1);
   w.Put(static_cast<uint32_t>(e.repeatFirstField), 1).Put(1, 1).Put(static_cast<uint32_t>(e.progressiveFrame), 1);
   w.Put(0, 1);
   return {0xB5, w.Bytes()};
