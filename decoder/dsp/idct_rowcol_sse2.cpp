@@ -54,7 +54,7 @@ inline __m128i Sub(__m128i a, __m128i b) { return _mm_subs_epi16(a, b); }
 inline __m128i MulHi(__m128i a, int16_t k) { return _mm_mulhi_epi16(a, _mm_set1_epi16(k)); }
 inline __m128i Const(int16_t k) { return _mm_set1_epi16(k); }
 
-void Sse2Columns(__m128i* x) {
+[[gnu::always_inline]] inline void Sse2Columns(__m128i* x) {
   const __m128i a = Add(MulHi(x[3], kColumnT3), x[3]);
   const __m128i b = Add(Add(MulHi(x[5], kColumnT3), x[5]), x[3]);
   const __m128i c = Sub(x[5], a);
@@ -93,7 +93,7 @@ void Sse2Columns(__m128i* x) {
   x[7] = _mm_srai_epi16(Sub(s3, t0), 5);
 }
 
-void MmxColumns(__m128i* x) {
+[[gnu::always_inline]] inline void MmxColumns(__m128i* x) {
   const __m128i m3 = Sub(Add(MulHi(x[3], kColumnT3), x[3]), x[5]);
   const __m128i m5 = Add(Add(MulHi(x[5], kColumnT3), x[3]), x[5]);
   const __m128i m7 = Add(MulHi(x[7], kColumnT1), x[1]);
@@ -129,8 +129,10 @@ void MmxColumns(__m128i* x) {
 }
 
 // Loads the block, runs both passes and leaves the eight result rows in `x`.
+// Inlined and unrolled so that the rows stay in registers.
 template <bool Mmx>
-void Transform(const int16_t* block, __m128i* x) {
+[[gnu::always_inline]] inline void Transform(const int16_t* block, __m128i* x) {
+#pragma GCC unroll 8
   for (int row = 0; row < 8; ++row) {
     const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * row));
     if constexpr (Mmx) {
@@ -150,6 +152,7 @@ template <bool Mmx>
 void TransformInPlace(int16_t* block) {
   __m128i x[8];
   Transform<Mmx>(block, x);
+#pragma GCC unroll 8
   for (int row = 0; row < 8; ++row) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * row), x[row]);
   }
@@ -161,6 +164,7 @@ template <bool Mmx>
 void PutBlock(int16_t* block, uint8_t* dest, ptrdiff_t stride) {
   __m128i x[8];
   Transform<Mmx>(block, x);
+#pragma GCC unroll 8
   for (int row = 0; row < 8; row += 2, dest += 2 * stride) {
     const __m128i pixels = _mm_packus_epi16(x[row], x[row + 1]);
     Store8(dest, pixels);
@@ -173,6 +177,7 @@ void AddBlock(int16_t* block, uint8_t* dest, ptrdiff_t stride) {
   __m128i x[8];
   Transform<Mmx>(block, x);
   const __m128i zero = _mm_setzero_si128();
+#pragma GCC unroll 8
   for (int row = 0; row < 8; ++row, dest += stride) {
     const __m128i prediction =
         _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dest)), zero);
