@@ -125,6 +125,11 @@ class SliceDecoder {
     ResetDcPredictors();
     directions_ = 0;
 
+    const uint8_t* const scan = s_.scanTable->data();
+    for (size_t i = 0; i < 64; ++i) {
+      intraScanMatrix_[i] = s_.intraMatrix[scan[i]];
+      nonIntraScanMatrix_[i] = s_.nonIntraMatrix[scan[i]];
+    }
     b_.Load(unit_);
     SetQuantiser(static_cast<int>(b_.Get(5)));
     b_.Refill();
@@ -181,7 +186,12 @@ class SliceDecoder {
   }
 
   void SetQuantiser(int code) {
-    s_.quantiserScale = s_.qScaleType ? kNonLinearQuantiserScale[code & 31] : 2 * code;
+    const int scale = s_.qScaleType ? kNonLinearQuantiserScale[code & 31] : 2 * code;
+    s_.quantiserScale = scale;
+    for (size_t i = 0; i < 64; ++i) {
+      intraWeights_[i] = intraScanMatrix_[i] * scale;
+      nonIntraWeights_[i] = nonIntraScanMatrix_[i] * scale;
+    }
   }
   void ResetDcPredictors() {
     const auto reset = static_cast<int16_t>(1 << (7 + s_.intraDcPrecision));
@@ -535,7 +545,7 @@ class SliceDecoder {
 
   template <Rules R>
   void IntraCoefficients(const DctTable& table) {
-    DecodeCoefficients<R>(table, s_.intraMatrix.data(), 0, s_.coefficients[0]);
+    DecodeCoefficients<R>(table, intraWeights_, 0, s_.coefficients[0]);
   }
 
   template <Rules R>
@@ -549,21 +559,20 @@ class SliceDecoder {
       b_.Skip(2);
       index = 0;
       const int pos = (*s_.scanTable)[0];
-      const int v = Saturate(Signed(Reconstruct<R>(1, s_.nonIntraMatrix[static_cast<size_t>(pos)] * s_.quantiserScale), sign));
+      const int v = Saturate(Signed(Reconstruct<R>(1, nonIntraWeights_[0]), sign));
       s_.coefficients[static_cast<size_t>(pos)] = static_cast<int16_t>(v);
       parity = v;
     }
-    DecodeCoefficients<R>(kDctTableZero, s_.nonIntraMatrix.data(), index, parity);
+    DecodeCoefficients<R>(kDctTableZero, nonIntraWeights_, index, parity);
   }
 
   // Decodes codes until the end of block, starting after scan index `index`.
   // `parity` carries the sum of the coefficients stored so far (mismatch control).
   template <Rules R>
-  void DecodeCoefficients(const DctTable& table, const uint8_t* matrix, int index, int parity) {
+  void DecodeCoefficients(const DctTable& table, const int32_t* weights, int index, int parity) {
     constexpr bool kMpeg1 = R == Rules::Mpeg1Intra || R == Rules::Mpeg1NonIntra;
     int16_t* const block = s_.coefficients.data();
     const uint8_t* const scan = s_.scanTable->data();
-    const int scale = s_.quantiserScale;
     BitWindow b = b_;
     int i = index;
     for (;;) {
@@ -603,7 +612,7 @@ class SliceDecoder {
         break;
       }
       const int pos = scan[i];
-      const int v = Saturate(Signed(Reconstruct<R>(level, matrix[pos] * scale), sign));
+      const int v = Saturate(Signed(Reconstruct<R>(level, weights[i]), sign));
       block[pos] = static_cast<int16_t>(v);
       parity ^= v;
     }
@@ -631,6 +640,11 @@ class SliceDecoder {
   int rsize_[2][2] = {};
   int fullPel_[2] = {};
   uint32_t directions_ = 0;  // prediction directions of the last macroblock
+  // Quantiser matrices in scan order, and multiplied by quantiser_scale.
+  alignas(16) int32_t intraScanMatrix_[64] = {};
+  alignas(16) int32_t nonIntraScanMatrix_[64] = {};
+  alignas(16) int32_t intraWeights_[64] = {};
+  alignas(16) int32_t nonIntraWeights_[64] = {};
 };
 
 }  // namespace
