@@ -26,9 +26,27 @@ McTable SelectMc(uint32_t flags);
 // lower (1) 16x8 half of the destination; offsets are added to source and
 // destination addresses (halved for chroma); mvx, mvy in half-pel units;
 // stride is the luma stride in use; rows is 16 or 8.
-void PredictMacroblock(const McFunction* halfTable, int x, int y, int half, ptrdiff_t sourceOffset,
-                       ptrdiff_t destOffset, int mvx, int mvy, uint8_t* const dest[3],
-                       const uint8_t* const ref[3], ptrdiff_t stride, int rows);
+// Defined here so that the slice decoder inlines it into each prediction.
+inline void PredictMacroblock(const McFunction* halfTable, int x, int y, int half, ptrdiff_t sourceOffset,
+                              ptrdiff_t destOffset, int mvx, int mvy, uint8_t* const dest[3],
+                              const uint8_t* const ref[3], ptrdiff_t stride, int rows) {
+  // >> floors, so a negative component keeps its half-pel flag in the low bit.
+  const int lumaIndex = ((mvy & 1) << 1) | (mvx & 1);
+  halfTable[lumaIndex](dest[0] + half * 8 * stride + x + destOffset,
+                       ref[0] + stride * (y + (mvy >> 1)) + (mvx >> 1) + x + sourceOffset, stride,
+                       rows);
+
+  const int cmvx = mvx / 2;
+  const int cmvy = mvy / 2;
+  const ptrdiff_t chromaStride = stride / 2;
+  const int chromaIndex = 4 + (((cmvy & 1) << 1) | (cmvx & 1));
+  const ptrdiff_t source =
+      chromaStride * ((y + cmvy) >> 1) + ((x + cmvx) >> 1) + sourceOffset / 2;
+  const ptrdiff_t target = half * 4 * chromaStride + x / 2 + destOffset / 2;
+  for (int plane = 1; plane < 3; ++plane) {
+    halfTable[chromaIndex](dest[plane] + target, ref[plane] + source, chromaStride, rows / 2);
+  }
+}
 
 // One routine set built into this binary. Every set gives byte-identical
 // results; `name` is "portable" or the instruction set used.
