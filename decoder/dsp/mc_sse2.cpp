@@ -27,39 +27,30 @@ inline void Store(uint8_t* p, __m128i v) {
   }
 }
 
-// Sums of horizontally adjacent samples of one row, widened to 16 bits.
-template <int Width>
-struct PairSums {
-  __m128i low;
-  __m128i high;
-
-  explicit PairSums(const uint8_t* p) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i left = Load<Width>(p);
-    const __m128i right = Load<Width>(p + 1);
-    low = _mm_add_epi16(_mm_unpacklo_epi8(left, zero), _mm_unpacklo_epi8(right, zero));
-    high = Width == 16
-               ? _mm_add_epi16(_mm_unpackhi_epi8(left, zero), _mm_unpackhi_epi8(right, zero))
-               : zero;
-  }
-};
-
 template <int Width, bool HalfX, bool HalfY, bool Average>
 void Predict(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows) {
   if constexpr (HalfX && HalfY) {
-    // (s + s' + t + t' + 2) >> 2 needs 16 bits; each row's pair sums serve
-    // twice, as the lower row of one output row and the upper of the next.
-    const __m128i two = _mm_set1_epi16(2);
-    PairSums<Width> upper(src);
+    // (s + s' + t + t' + 2) >> 2 in bytes: with p = avg(s, s') and
+    // q = avg(t, t'), avg(p, q) is one too high exactly when p and q differ
+    // in parity and s + s' or t + t' is odd (holds for all byte values).
+    // Each row's average and odd-sum bits serve twice.
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i upperLeft = Load<Width>(src);
+    __m128i upperRight = Load<Width>(src + 1);
+    __m128i upperAverage = _mm_avg_epu8(upperLeft, upperRight);
+    __m128i upperOdd = _mm_xor_si128(upperLeft, upperRight);
     for (; rows > 0; --rows, dest += stride, src += stride) {
-      const PairSums<Width> lower(src + stride);
-      const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(upper.low, lower.low), two), 2);
-      const __m128i high =
-          _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(upper.high, lower.high), two), 2);
-      __m128i value = _mm_packus_epi16(low, high);
+      const __m128i lowerLeft = Load<Width>(src + stride);
+      const __m128i lowerRight = Load<Width>(src + stride + 1);
+      const __m128i lowerAverage = _mm_avg_epu8(lowerLeft, lowerRight);
+      const __m128i lowerOdd = _mm_xor_si128(lowerLeft, lowerRight);
+      const __m128i excess = _mm_and_si128(
+          _mm_and_si128(_mm_or_si128(upperOdd, lowerOdd), _mm_xor_si128(upperAverage, lowerAverage)), one);
+      __m128i value = _mm_sub_epi8(_mm_avg_epu8(upperAverage, lowerAverage), excess);
       if constexpr (Average) value = _mm_avg_epu8(value, Load<Width>(dest));
       Store<Width>(dest, value);
-      upper = lower;
+      upperAverage = lowerAverage;
+      upperOdd = lowerOdd;
     }
   } else {
     // pavgb computes (a + b + 1) >> 1 exactly.
