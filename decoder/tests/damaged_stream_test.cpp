@@ -1,0 +1,166 @@
+// Damaged streams: flipped bytes, cut units and dropped slices inside one
+// closed group of pictures never crash the decoder, and every picture of the
+// following groups comes out exactly as from the intact stream.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <span>
+#include <vector>
+
+#include "decoder/decoder.h"
+#include "test_streams.h"
+
+namespace kovalmo {
+namespace {
+
+constexpr size_t kPicturesPerGroup = 6;
+constexpr size_t kGroups = 5;
+
+// FNV-1a over the visible area of the three planes of every shown picture.
+class PictureHashes : public StampingSink {
+ public:
+  std::vector<uint64_t> hashes;
+
+ protected:
+  int DeliverPicture(DecodedPicture& p) override {
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const uint8_t* row, int n) {
+      for (int i = 0; i < n; ++i) h = (h ^ row[i]) * 1099511628211ull;
+    };
+    for (int y = 0; y < p.visibleHeight; ++y) add(p.planes[0] + y * p.width, p.visibleWidth);
+    for (int c = 1; c < 3; ++c)
+      for (int y = 0; y < p.visibleHeight / 2; ++y) add(p.planes[c] + y * (p.width / 2), p.visibleWidth / 2);
+    hashes.push_back(h);
+    return 0;
+  }
+};
+
+std::vector<uint64_t> Decode(std::span<const uint8_t> stream) {
+  PictureHashes sink;
+  Decoder decoder(0);
+  decoder.SetDiagnostics(nullptr);
+  decoder.SetPictureSink(&sink);
+  decoder.Feed(stream);
+  decoder.Flush();
+  return sink.hashes;
+}
+
+struct Unit {
+  size_t start;  // offset of the start-code value byte
+  size_t end;    // offset of the next 00 00 01, or the stream's end
+  uint8_t code;
+};
+
+std::vector<Unit> Units(std::span<const uint8_t> s) {
+  std::vector<Unit> units;
+  for (size_t i = 3; i < s.size(); ++i) {
+    if (s[i - 3] == 0 && s[i - 2] == 0 && s[i - 1] == 1) {
+      if (!units.empty()) units.back().end = i - 3;
+      units.push_back({i, s.size(), s[i]});
+    }
+  }
+  return units;
+}
+
+bool IsSlice(const Unit& u) { return u.code >= 0x01 && u.code <= 0xAF; }
+
+// The slice units of the second group of pictures.
+std::vector<Unit> SlicesOfSecondGroup(const std::vector<uint8_t>& stream) {
+  std::vector<Unit> slices;
+  int groups = 0;
+  for (const Unit& u : Units(stream)) {
+    if (u.code == 0xB8) ++groups;
+    if (groups == 2 && IsSlice(u)) slices.push_back(u);
+  }
+  return slices;
+}
+
+using Damage = std::function<std::vector<uint8_t>(const std::vector<uint8_t>&, std::mt19937&)>;
+
+std::vector<uint8_t> FlipBytes(const std::vector<uint8_t>& stream, std::mt19937& rng) {
+  std::vector<uint8_t> out = stream;
+  const auto slices = SlicesOfSecondGroup(stream);
+  for (int i = 0; i < 60; ++i) {
+    const Unit& u = slices[rng() % slices.size()];
+    const size_t at = u.start + 1 + rng() % (u.end - u.start - 1);
+    out[at] ^= static_cast<uint8_t>(1 + rng() % 255);
+  }
+  return out;
+}
+
+// Removes the second half of slices, so they run into the next start code.
+std::vector<uint8_t> CutUnits(const std::vector<uint8_t>& stream, std::mt19937& rng) {
+  std::vector<uint8_t> out;
+  size_t from = 0;
+  for (const Unit& u : SlicesOfSecondGroup(stream)) {
+    if (rng() % 3) continue;
+    const size_t cut = u.start + (u.end - u.start) / 2;
+    out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from), stream.begin() + static_cast<ptrdiff_t>(cut));
+    from = u.end;
+  }
+  out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from), stream.end());
+  return out;
+}
+
+std::vector<uint8_t> DropSlices(const std::vector<uint8_t>& stream, std::mt19937& rng) {
+  std::vector<uint8_t> out;
+  size_t from = 0;
+  for (const Unit& u : SlicesOfSecondGroup(stream)) {
+    if (rng() % 2) continue;
+    out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from),
+               stream.begin() + static_cast<ptrdiff_t>(u.start - 3));
+    from = u.end;
+  }
+  out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from), stream.end());
+  return out;
+}
+
+// Cuts the stream inside the second group and resumes at the third.
+std::vector<uint8_t> Truncate(const std::vector<uint8_t>& stream, std::mt19937& rng) {
+  const auto slices = SlicesOfSecondGroup(stream);
+  const Unit& u = slices[rng() % slices.size()];
+  size_t resume = stream.size();
+  int groups = 0;
+  for (const Unit& v : Units(stream)) {
+    if (v.code == 0xB3 && groups == 2) {
+      resume = v.start - 3;
+      break;
+    }
+    if (v.code == 0xB8) ++groups;
+  }
+  std::vector<uint8_t> out(stream.begin(), stream.begin() + static_cast<ptrdiff_t>(u.start + 5));
+  out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(resume), stream.end());
+  return out;
+}
+
+TEST(DamagedStream, RecoversAtTheNextIntactGroup) {
+  const auto stream = ReadTestStream("mpeg2_gops_352x288.m2v");
+  const auto clean = Decode(stream);
+  ASSERT_EQ(clean.size(), kPicturesPerGroup * kGroups);
+  ASSERT_FALSE(SlicesOfSecondGroup(stream).empty());
+  const size_t intact = kPicturesPerGroup * (kGroups - 2);  // groups 3, 4 and 5
+
+  const struct {
+    const char* what;
+    Damage damage;
+  } cases[] = {{"flipped bytes", FlipBytes}, {"cut units", CutUnits}, {"dropped slices", DropSlices},
+               {"stream cut and resumed", Truncate}};
+  for (const auto& c : cases) {
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+      std::mt19937 rng(seed);
+      const auto damaged = c.damage(stream, rng);
+      ASSERT_NE(damaged, stream) << c.what;
+      const auto hashes = Decode(damaged);
+      ASSERT_GE(hashes.size(), intact) << c.what << ", seed " << seed;
+      EXPECT_NE(hashes, clean) << c.what << ", seed " << seed << ": the damage must show";
+      EXPECT_TRUE(std::equal(clean.end() - static_cast<ptrdiff_t>(intact), clean.end(),
+                             hashes.end() - static_cast<ptrdiff_t>(intact)))
+          << c.what << ", seed " << seed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kovalmo
