@@ -23,7 +23,9 @@ struct ToolRun {
 
 // Runs the tool with `arguments` (our own test paths and options, quoted).
 ToolRun Decode(const std::string& arguments) {
-  const std::string errPath = ::testing::TempDir() + "kovalmo_decode_stderr.txt";
+  // ctest runs the tests of this file in parallel processes: one file each.
+  const std::string errPath = ::testing::TempDir() + "kovalmo_decode_stderr_" +
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
   const std::string command = std::string("'") + KOVALMO_DECODE + "' " + arguments + " 2>'" + errPath + "'";
   ToolRun run{};
   FILE* pipe = popen(command.c_str(), "r");
