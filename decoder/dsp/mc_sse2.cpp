@@ -4,6 +4,8 @@
 
 #include <emmintrin.h>
 
+#include "decoder/dsp/mc_table.h"
+
 namespace kovalmo {
 namespace {
 
@@ -64,21 +66,14 @@ void Predict(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows) {
   }
 }
 
-template <bool Average, int Width>
-constexpr std::array<McFunction, 4> Quarter() {
-  return {Predict<Width, false, false, Average>, Predict<Width, true, false, Average>,
-          Predict<Width, false, true, Average>, Predict<Width, true, true, Average>};
-}
-
-constexpr McTable kTable = [] {
-  McTable table{};
-  const std::array<std::array<McFunction, 4>, 4> parts{Quarter<false, 16>(), Quarter<false, 8>(),
-                                                       Quarter<true, 16>(), Quarter<true, 8>()};
-  for (size_t part = 0; part < 4; ++part) {
-    for (size_t i = 0; i < 4; ++i) table[part * 4 + i] = parts[part][i];
+struct Routines {
+  template <int Width, bool HalfX, bool HalfY, bool Average>
+  static void Routine(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows) {
+    Predict<Width, HalfX, HalfY, Average>(dest, src, stride, rows);
   }
-  return table;
-}();
+};
+
+constexpr McTable kTable = MakeMcTable<Routines>();
 
 }  // namespace
 
