@@ -39,10 +39,22 @@ std::vector<Block> TypicalBlocks() {
   return blocks;
 }
 
+// Blocks for the DC entry points: a DC over the whole range with the toggle
+// MPEG-2 mismatch control puts into block[63] when the DC is even.
+std::vector<Block> DcBlocks() {
+  std::mt19937 random(9);
+  std::vector<Block> blocks(256);
+  for (Block& block : blocks) {
+    block.c[0] = static_cast<int16_t>(std::uniform_int_distribution<int>(-2048, 2047)(random));
+    block.c[63] = static_cast<int16_t>((block.c[0] & 1) == 0);
+  }
+  return blocks;
+}
+
 constexpr ptrdiff_t kStride = 720;
 
-void BenchIdct(benchmark::State& state, IdctFunction function) {
-  const std::vector<Block> blocks = TypicalBlocks();
+void BenchIdct(benchmark::State& state, IdctFunction function, bool dcOnly) {
+  const std::vector<Block> blocks = dcOnly ? DcBlocks() : TypicalBlocks();
   std::vector<uint8_t> picture(kStride * 16, 128);
   Block scratch;
   size_t n = 0;
@@ -95,10 +107,18 @@ void BenchMc(benchmark::State& state, McFunction function, int rows) {
 void RegisterAll() {
   benchmark::RegisterBenchmark("idct_copy_only", BenchCopyOnly);
   for (const IdctVariant& variant : IdctVariants()) {
-    benchmark::RegisterBenchmark((std::string("idct_put/") + variant.name).c_str(), BenchIdct,
-                                 variant.functions.put);
-    benchmark::RegisterBenchmark((std::string("idct_add/") + variant.name).c_str(), BenchIdct,
-                                 variant.functions.add);
+    const std::string name = variant.name;
+    benchmark::RegisterBenchmark(("idct_put/" + name).c_str(), BenchIdct, variant.functions.put,
+                                 false);
+    benchmark::RegisterBenchmark(("idct_add/" + name).c_str(), BenchIdct, variant.functions.add,
+                                 false);
+    // DC-only blocks through the full transform and through the DC entry points.
+    benchmark::RegisterBenchmark(("idct_dc_block_put/" + name).c_str(), BenchIdct,
+                                 variant.functions.put, true);
+    benchmark::RegisterBenchmark(("idct_put_dc/" + name).c_str(), BenchIdct,
+                                 variant.functions.putDc, true);
+    benchmark::RegisterBenchmark(("idct_add_dc/" + name).c_str(), BenchIdct,
+                                 variant.functions.addDc, true);
   }
   for (size_t index = 0; index < 16; ++index) {
     // Luma routines predict 16 rows, chroma routines 8.

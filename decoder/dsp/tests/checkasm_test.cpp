@@ -23,11 +23,12 @@ struct alignas(16) Block {
   std::array<int16_t, 64> c{};
 };
 
-enum class Coefficients { kSparse, kFullRange, kExtreme, kAnyInt16, kDcOnly };
+// kDcOnly and kDcMismatch blocks also go through the DC entry points.
+enum class Coefficients { kSparse, kFullRange, kExtreme, kAnyInt16, kDcOnly, kDcMismatch };
 
-constexpr Coefficients kAllKinds[] = {Coefficients::kSparse, Coefficients::kFullRange,
-                                      Coefficients::kExtreme, Coefficients::kAnyInt16,
-                                      Coefficients::kDcOnly};
+constexpr Coefficients kAllKinds[] = {Coefficients::kSparse,   Coefficients::kFullRange,
+                                      Coefficients::kExtreme,  Coefficients::kAnyInt16,
+                                      Coefficients::kDcOnly,   Coefficients::kDcMismatch};
 
 Block RandomBlock(Coefficients kind, std::mt19937& random) {
   // Values at and beyond the coefficient limits, where 16-bit saturation and
@@ -54,6 +55,10 @@ Block RandomBlock(Coefficients kind, std::mt19937& random) {
       break;
     case Coefficients::kDcOnly:
       block.c[0] = static_cast<int16_t>(any(random));
+      break;
+    case Coefficients::kDcMismatch:
+      block.c[0] = static_cast<int16_t>(full(random));
+      block.c[63] = static_cast<int16_t>(std::uniform_int_distribution<int>(-1, 1)(random));
       break;
   }
   return block;
@@ -115,6 +120,15 @@ std::optional<std::string> CheckIdct(const std::string& name, const IdctFunction
       }
       if (auto failure = CompareIdct(name + " add", tested.add, reference.add, block, stride,
                                      offset, random)) {
+        return failure;
+      }
+      if (kind != Coefficients::kDcOnly && kind != Coefficients::kDcMismatch) continue;
+      if (auto failure = CompareIdct(name + " putDc", tested.putDc, reference.putDc, block,
+                                     stride, offset, random)) {
+        return failure;
+      }
+      if (auto failure = CompareIdct(name + " addDc", tested.addDc, reference.addDc, block,
+                                     stride, offset, random)) {
         return failure;
       }
     }

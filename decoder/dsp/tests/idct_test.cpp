@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -77,6 +78,31 @@ TEST_P(IdctEveryVariant, PutClampsAtBothEnds) {
   ExpectPixels(pixels, 255, 100, GetParam().name);
 }
 
+// Every block the DC entry points take a short cut on, and the neighbouring
+// ones they must hand to the transform: each must give the full transform's
+// bytes, for put and for add onto random prediction bytes.
+TEST_P(IdctEveryVariant, DcEntryPointsMatchTheFullTransformOnEveryDcBlock) {
+  const IdctFunctions& f = GetParam().functions;
+  std::mt19937 random(5);
+  for (int last = -1; last <= 1; ++last) {
+    for (int dc = -2048; dc <= 2047; ++dc) {
+      Block input = DcOnly(static_cast<int16_t>(dc));
+      input.c[63] = static_cast<int16_t>(last);
+      for (const bool add : {false, true}) {
+        Pixels expected;
+        for (auto& pixel : expected) pixel = static_cast<uint8_t>(random());
+        Pixels actual = expected;
+        Block scratch = input;
+        (add ? f.add : f.put)(scratch.c.data(), expected.data(), kStride);
+        scratch = input;
+        (add ? f.addDc : f.putDc)(scratch.c.data(), actual.data(), kStride);
+        ASSERT_EQ(actual, expected) << GetParam().name << (add ? " addDc" : " putDc") << ", dc "
+                                    << dc << ", block[63] " << last;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, IdctEveryVariant, ::testing::ValuesIn(IdctVariants()),
                          [](const auto& test) { return std::string(test.param.name); });
 
@@ -116,7 +142,8 @@ TEST(SelectIdct, FlagsChooseTheTransform) {
   for (const auto& c : cases) {
     const IdctFunctions chosen = SelectIdct(c.flags);
     const IdctFunctions expected = VariantNamed(c.expected).functions;
-    EXPECT_TRUE(chosen.put == expected.put && chosen.add == expected.add)
+    EXPECT_TRUE(chosen.put == expected.put && chosen.add == expected.add &&
+                chosen.putDc == expected.putDc && chosen.addDc == expected.addDc)
         << "flags " << c.flags << " should choose " << c.expected;
   }
 }
