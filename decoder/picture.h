@@ -36,7 +36,8 @@ struct DecodedPicture {
   int pictureCodingType = 0;  // 1 I, 2 P, 3 B, 4 D
   bool heldByDecoder = false;
 
-  // Backing store of the three planes; owned by the picture store.
+  // Backing store of the planes of a picture made outside the picture store;
+  // the store's records keep their planes in the store and leave it empty.
   std::vector<uint8_t> storage;
 };
 

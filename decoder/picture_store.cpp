@@ -18,55 +18,68 @@ size_t Macroblocks(int width, int height) { return static_cast<size_t>(width / 1
 
 void PictureStore::Clear() {
   for (DecodedPicture& r : records_) {
-    std::vector<uint8_t> storage = std::move(r.storage);
     std::vector<uint8_t> map = std::move(r.fieldDctMap);
     map.clear();
     r = DecodedPicture{};
-    r.storage = std::move(storage);
     r.fieldDctMap = std::move(map);
   }
 }
 
-void PictureStore::Size(DecodedPicture& record, int width, int height) {
-  if (record.storage.size() < PlaneBytes(width, height)) record.storage.resize(PlaneBytes(width, height));
-  record.fieldDctMap.reserve(Macroblocks(width, height));
+bool PictureStore::Size(size_t index, int width, int height) {
+  PlaneBlock& block = planes_[index];
+  const size_t bytes = PlaneBytes(width, height);
+  if (block.size < bytes) {
+    block.bytes.reset();
+    block.size = 0;
+    block.bytes.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    if (!block.bytes) return false;
+    block.size = bytes;
+  }
+  records_[index].fieldDctMap.reserve(Macroblocks(width, height));
+  return true;
 }
 
 void PictureStore::Reserve(int width, int height) {
-  for (DecodedPicture& r : records_) Size(r, width, height);
+  for (size_t i = 0; i < records_.size(); ++i) Size(i, width, height);
 }
 
 DecodedPicture* PictureStore::AllocatePicture(int width, int height) {
-  DecodedPicture* chosen = nullptr;
-  for (DecodedPicture& r : records_) {
-    if (!r.heldByDecoder && r.skipped) {
-      chosen = &r;
+  if (!Supports(width, height)) return nullptr;
+  const DecodedPicture* newestShown = FindNewestShown();
+  size_t chosen = records_.size();
+  for (size_t i = 0; i < records_.size(); ++i) {
+    if (!records_[i].heldByDecoder && records_[i].skipped) {
+      chosen = i;
       break;
     }
   }
-  if (!chosen) {
-    uint32_t stamp = 0;
-    for (DecodedPicture& r : records_) {
-      if (r.heldByDecoder) continue;
-      if (!chosen || stamp == 0 || r.deliveryStamp <= stamp) {
-        chosen = &r;
-        stamp = r.deliveryStamp;
-      }
+  // Reusing the record that was released last keeps the decoder on records
+  // whose pages are already in memory; the newest shown picture stays intact
+  // for re-delivery while any other record is free.
+  if (chosen == records_.size()) {
+    for (size_t i = 0; i < records_.size(); ++i) {
+      if (records_[i].heldByDecoder || &records_[i] == newestShown) continue;
+      if (chosen == records_.size() || lastAllocation_[i] > lastAllocation_[chosen]) chosen = i;
     }
   }
-  if (!chosen || !Supports(width, height)) return nullptr;
+  if (chosen == records_.size()) {
+    if (!newestShown || newestShown->heldByDecoder) return nullptr;
+    chosen = static_cast<size_t>(newestShown - records_.data());
+  }
+  if (!Size(chosen, width, height)) return nullptr;
 
-  Size(*chosen, width, height);
-  chosen->fieldDctMap.assign(Macroblocks(width, height), 0);
-  chosen->fieldDctCount = 0;
-  chosen->heldByDecoder = true;
-  chosen->delivered = false;
-  chosen->width = width;
-  chosen->height = height;
-  uint8_t* base = chosen->storage.data();
+  DecodedPicture& record = records_[chosen];
+  lastAllocation_[chosen] = ++allocations_;
+  record.fieldDctMap.assign(Macroblocks(width, height), 0);
+  record.fieldDctCount = 0;
+  record.heldByDecoder = true;
+  record.delivered = false;
+  record.width = width;
+  record.height = height;
+  uint8_t* base = planes_[chosen].bytes.get();
   const size_t luma = static_cast<size_t>(width) * static_cast<size_t>(height);
-  chosen->planes = {base, base + luma, base + luma + luma / 4};
-  return chosen;
+  record.planes = {base, base + luma, base + luma + luma / 4};
+  return &record;
 }
 
 DecodedPicture* PictureStore::FindNewestShown() {

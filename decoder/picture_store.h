@@ -4,6 +4,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
 
 #include "decoder/picture.h"
 
@@ -23,11 +26,14 @@ class PictureStore {
   // Clears every record (the memory is kept).
   void Clear();
   // Gives every record room for a picture of `width` x `height` (supported
-  // sizes only), so that allocation does not allocate memory.
+  // sizes only), so that allocation does not allocate memory. New room reads
+  // as zero bytes and takes no memory until a picture is decoded into it.
   void Reserve(int width, int height);
 
   // A record for a picture of a supported size: never-shown records first,
-  // the most recently shown one last. None when all are held by the decoder.
+  // then the record allocated most recently (so that pictures cycle through
+  // as few records as they need), the most recently shown one last. None
+  // when all are held by the decoder or the memory for the planes is lacking.
   DecodedPicture* AllocatePicture(int width, int height);
   static void ReleasePicture(DecodedPicture* picture) {
     if (picture) picture->heldByDecoder = false;
@@ -36,9 +42,23 @@ class PictureStore {
   DecodedPicture* FindNewestShown();
 
  private:
-  static void Size(DecodedPicture& record, int width, int height);
+  struct FreeBytes {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
+  // The planes of one record, from calloc: the pages are the system's shared
+  // zero page until written, so sizing is cheap and deterministic.
+  struct PlaneBlock {
+    std::unique_ptr<uint8_t, FreeBytes> bytes;
+    size_t size = 0;
+  };
+
+  bool Size(size_t index, int width, int height);
 
   std::array<DecodedPicture, kPictureStoreSize> records_;
+  std::array<PlaneBlock, kPictureStoreSize> planes_;
+  // Number of the allocation that last handed out each record; 0 = never.
+  std::array<uint64_t, kPictureStoreSize> lastAllocation_{};
+  uint64_t allocations_ = 0;
 };
 
 }  // namespace kovalmo

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -257,11 +258,69 @@ TEST(PictureStoreTest, AllocationReusesSkippedRecordsFirstAndTheNewestShownLast)
   }
   all[4]->skipped = true;
   EXPECT_EQ(store.AllocatePicture(16, 16), all[4]);
-  EXPECT_EQ(store.AllocatePicture(16, 16), all[5]);  // stamp 5, the oldest shown
+  // Then the records allocated last, except the newest shown.
+  EXPECT_EQ(store.AllocatePicture(16, 16), all[5]);
   EXPECT_EQ(store.AllocatePicture(16, 16), all[3]);
   EXPECT_EQ(store.AllocatePicture(16, 16), all[2]);
   EXPECT_EQ(store.AllocatePicture(16, 16), all[1]);
   EXPECT_EQ(store.AllocatePicture(16, 16), all[0]);  // the newest shown, last
+}
+
+TEST(PictureStoreTest, AllocationTakesTheRecordReleasedLastBeforeUnusedOnesButNotTheNewestShown) {
+  PictureStore store;
+  store.Reserve(16, 16);
+  DecodedPicture* older = store.AllocatePicture(16, 16);
+  DecodedPicture* newer = store.AllocatePicture(16, 16);
+  ASSERT_NE(older, newer);
+  older->delivered = newer->delivered = true;
+  older->deliveryStamp = 1;
+  newer->deliveryStamp = 2;
+  PictureStore::ReleasePicture(older);
+  PictureStore::ReleasePicture(newer);
+  // `newer` was allocated last, but it is the newest shown picture.
+  EXPECT_EQ(store.AllocatePicture(16, 16), older);
+  std::set<DecodedPicture*> unused;
+  for (int i = 0; i < kPictureStoreSize - 2; ++i) unused.insert(store.AllocatePicture(16, 16));
+  EXPECT_EQ(unused.size(), static_cast<size_t>(kPictureStoreSize - 2));
+  EXPECT_FALSE(unused.contains(newer));
+  EXPECT_EQ(store.AllocatePicture(16, 16), newer);  // the only free record
+  EXPECT_EQ(store.AllocatePicture(16, 16), nullptr);
+}
+
+// Records which store record each shown picture was delivered from.
+class RecordSink : public StampingSink {
+ public:
+  std::vector<const DecodedPicture*> records;
+
+ protected:
+  int DeliverPicture(DecodedPicture& p) override {
+    records.push_back(&p);
+    return 0;
+  }
+};
+
+TEST(DecodeLoopTest, ReorderedPicturesCycleThroughFourRecords) {
+  Decoder decoder(0);
+  RecordSink sink;
+  decoder.SetPictureSink(&sink);
+  std::vector<Unit> units = {SequenceHeader(16, 16)};
+  int id = 0;
+  for (int group = 0; group < 4; ++group) {
+    units.push_back(testing::GroupHeader());
+    AddPicture(units, kPictureI, id + 2);
+    AddPicture(units, kPictureB, id);
+    AddPicture(units, kPictureB, id + 1);
+    AddPicture(units, kPictureP, id + 5);
+    AddPicture(units, kPictureB, id + 3);
+    AddPicture(units, kPictureB, id + 4);
+    id += 6;
+  }
+  units.push_back(testing::SequenceEnd());
+  testing::FeedUnits(decoder, units);
+  // Two references, the B picture being decoded and the newest shown picture.
+  ASSERT_GT(sink.records.size(), 16u);
+  EXPECT_EQ(std::set<const DecodedPicture*>(sink.records.begin(), sink.records.end()).size(), 4u);
+  for (size_t i = 1; i < sink.records.size(); ++i) EXPECT_NE(sink.records[i], sink.records[i - 1]) << i;
 }
 
 }  // namespace
