@@ -23,4 +23,20 @@ uint32_t DetectCpuFeatures() {
   return flags;
 }
 
+bool CpuHasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+  if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+  // OSXSAVE: the system manages the extended state and XGETBV reads it.
+  if ((ecx & bit_OSXSAVE) == 0 || (ecx & bit_AVX) == 0) return false;
+  unsigned xcr0 = 0, xcr0High = 0;
+  __asm__("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+  constexpr unsigned kSseAndAvxState = 0x6;  // XMM and upper YMM halves
+  if ((xcr0 & kSseAndAvxState) != kSseAndAvxState) return false;
+  return __get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx) && (ebx & bit_AVX2) != 0;
+#else
+  return false;
+#endif
+}
+
 }  // namespace kovalmo

@@ -16,4 +16,10 @@ enum CpuFeature : uint32_t {
 // The flags this processor supports (0 on processors without these units).
 uint32_t DetectCpuFeatures();
 
+// Whether AVX2 instructions can run: the processor has them and the system
+// saves the 256-bit registers. The AVX2 kernels compute exactly what the SSE2
+// ones do, so this is not part of the flag word: the flags choose the
+// arithmetic, this the fastest implementation of it.
+bool CpuHasAvx2();
+
 }  // namespace kovalmo

@@ -29,6 +29,10 @@ constexpr IdctFunctions kMmxFast = Entries<kRowColumnFlatDc, IdctPutMmxSse2, Idc
                                            PutConstantSse2, AddConstantSse2>();
 constexpr IdctFunctions kSse2Fast = Entries<kRowColumnFlatDc, IdctPutSse2Sse2, IdctAddSse2Sse2,
                                             PutConstantSse2, AddConstantSse2>();
+constexpr IdctFunctions kMmxAvx2 = Entries<kRowColumnFlatDc, IdctPutMmxAvx2, IdctAddMmxAvx2,
+                                           PutConstantSse2, AddConstantSse2>();
+constexpr IdctFunctions kSse2Avx2 = Entries<kRowColumnFlatDc, IdctPutSse2Avx2, IdctAddSse2Avx2,
+                                            PutConstantSse2, AddConstantSse2>();
 #else
 constexpr IdctFunctions kMmxFast = kMmxModel;
 constexpr IdctFunctions kSse2Fast = kSse2Model;
@@ -41,18 +45,36 @@ constexpr std::array kVariants{
 #if defined(__x86_64__)
     IdctVariant{"mmx_sse2", "mmx_c", kMmxFast},
     IdctVariant{"sse2_sse2", "sse2_c", kSse2Fast},
+    // Listed last: left out where the processor cannot run them.
+    IdctVariant{"mmx_avx2", "mmx_c", kMmxAvx2},
+    IdctVariant{"sse2_avx2", "sse2_c", kSse2Avx2},
 #endif
 };
+
+#if defined(__x86_64__)
+constexpr size_t kAvx2Variants = 2;
+#endif
 
 }  // namespace
 
 IdctFunctions SelectIdct(uint32_t flags) {
+#if defined(__x86_64__)
+  const bool avx2 = CpuHasAvx2();
+  if (flags & kCpuSse2) return avx2 ? kSse2Avx2 : kSse2Fast;
+  if (flags & (kCpuMmx | kCpuMmxExt | kCpuMmxExtAlt)) return avx2 ? kMmxAvx2 : kMmxFast;
+#else
   if (flags & kCpuSse2) return kSse2Fast;
-  if (flags & (kCpuMmxExt | kCpuMmxExtAlt)) return kMmxFast;
-  if (flags & kCpuMmx) return kMmxFast;
+  if (flags & (kCpuMmx | kCpuMmxExt | kCpuMmxExtAlt)) return kMmxFast;
+#endif
   return kPortable;
 }
 
-std::span<const IdctVariant> IdctVariants() { return kVariants; }
+std::span<const IdctVariant> IdctVariants() {
+  const std::span<const IdctVariant> all = kVariants;
+#if defined(__x86_64__)
+  if (!CpuHasAvx2()) return all.first(all.size() - kAvx2Variants);
+#endif
+  return all;
+}
 
 }  // namespace kovalmo

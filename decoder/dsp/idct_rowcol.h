@@ -1,5 +1,5 @@
 // The SIMD row-column inverse DCT family: constants, the scalar models of
-// each variant's arithmetic and, on x86-64, the SSE2 implementations.
+// each variant's arithmetic and, on x86-64, the SSE2 and AVX2 implementations.
 #pragma once
 
 #include <array>
@@ -53,6 +53,13 @@ void IdctPutMmxSse2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 void IdctAddMmxSse2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 void IdctPutSse2Sse2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 void IdctAddSse2Sse2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
+
+// The same arithmetic with AVX2 in the row pass; call only when
+// CpuHasAvx2() says the processor and the system support it.
+void IdctPutMmxAvx2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
+void IdctAddMmxAvx2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
+void IdctPutSse2Avx2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
+void IdctAddSse2Avx2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 #endif
 
 }  // namespace kovalmo

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder/dsp/cpu.h"
 #include "decoder/dsp/idct.h"
 #include "decoder/dsp/mc.h"
 
@@ -146,7 +147,7 @@ TEST(Checkasm, EverySimdIdctMatchesItsModel) {
     ++checked;
   }
 #if defined(__x86_64__)
-  EXPECT_EQ(checked, 2);
+  EXPECT_EQ(checked, CpuHasAvx2() ? 4 : 2);
 #endif
 }
 

@@ -15,6 +15,13 @@ TEST(DetectCpuFeatures, ReportsTheUnitsOfEveryX8664Processor) {
   EXPECT_TRUE(flags & kCpuSse2);
   EXPECT_EQ(flags & ~uint32_t{kCpuMmx | kCpuMmxExt | kCpuSse2 | kCpuMmxExtAlt}, 0u);
 }
+
+// The compiler's own detection (which also checks that the system saves the
+// 256-bit registers) must agree.
+TEST(CpuHasAvx2, AgreesWithTheCompilersDetection) {
+  __builtin_cpu_init();
+  EXPECT_EQ(CpuHasAvx2(), __builtin_cpu_supports("avx2") != 0);
+}
 #endif
 
 }  // namespace

@@ -114,16 +114,17 @@ const IdctVariant& VariantNamed(const std::string& name) {
 }
 
 // SSE2 is part of every x86-64 processor, so there the SIMD implementations
-// run; elsewhere the scalar models of the same arithmetic do.
-#if defined(__x86_64__)
-constexpr const char* kMmxName = "mmx_sse2";
-constexpr const char* kSse2Name = "sse2_sse2";
-#else
-constexpr const char* kMmxName = "mmx_c";
-constexpr const char* kSse2Name = "sse2_c";
-#endif
-
+// run, the AVX2 ones where the processor has it; elsewhere the scalar models
+// of the same arithmetic do.
 TEST(SelectIdct, FlagsChooseTheTransform) {
+#if defined(__x86_64__)
+  const bool avx2 = CpuHasAvx2();
+  const char* const kMmxName = avx2 ? "mmx_avx2" : "mmx_sse2";
+  const char* const kSse2Name = avx2 ? "sse2_avx2" : "sse2_sse2";
+#else
+  const char* const kMmxName = "mmx_c";
+  const char* const kSse2Name = "sse2_c";
+#endif
   const struct {
     uint32_t flags;
     const char* expected;
