@@ -1,8 +1,9 @@
 // Bit readers over one start-code unit: the bounded extractor used by the
-// header parsers and the 32-bit bit window used by the slice decoder.
+// header parsers and the 64-bit bit window used by the slice decoder.
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace kovalmo {
@@ -17,44 +18,55 @@ inline constexpr int kReadBitsByteLimit = 50;
 // `unit`; bits that were not read are zero and do not advance `bitPos`.
 uint32_t ReadBits(std::span<const uint8_t> unit, int count, int& bitPos);
 
-// Left-aligned 32-bit window with 16-bit refills. `used` is 16 minus the number
-// of valid bits (-16..16). The bytes behind `next` must stay readable until the
-// reader has stopped: units are followed by zero padding (see scanner.h).
+// Left-aligned 64-bit window over a unit. `count` is the number of valid bits
+// at the top of `window`; `next` is the first byte not yet counted, so the
+// next unread bit is bit 8 * next - count. Refill loads eight bytes at `next`
+// without a branch: the bytes behind `next` must stay readable (up to 15 bytes
+// past the current position) until the reader has stopped, which the zero
+// padding behind every unit provides (see scanner.h).
 struct BitWindow {
-  uint32_t window = 0;
-  int32_t used = 0;
+  uint64_t window = 0;
+  int32_t count = 0;
   const uint8_t* next = nullptr;
 
-  // Slice start: the first two bytes fill the top 16 bits.
+  // Slice start: the window is filled from `p`.
   void Load(const uint8_t* p) {
-    window = static_cast<uint32_t>(p[0] << 24 | p[1] << 16);
-    next = p + 2;
-    used = 0;
+    window = 0;
+    count = 0;
+    next = p;
+    Refill();
   }
-  // Ensures at least 16 valid bits.
+  // Ensures at least 56 valid bits. The bits below `count` already equal the
+  // ones the load brings, so OR-ing them in again changes nothing.
   void Refill() {
-    if (used > 0) {
-      window |= static_cast<uint32_t>(next[0] << 8 | next[1]) << used;
-      next += 2;
-      used -= 16;
-    }
+    window |= LoadBigEndian(next) >> count;
+    next += (63 - count) >> 3;
+    count |= 56;
   }
-  uint32_t Peek(int n) const { return window >> (32 - n); }
-  int32_t PeekSigned(int n) const { return static_cast<int32_t>(window) >> (32 - n); }
+  // Ensures at least 32 valid bits, loading only when fewer remain.
+  void Need32() {
+    if (count < 32) Refill();
+  }
+  // The top `n` bits, 1 <= n <= 32.
+  uint32_t Peek(int n) const { return static_cast<uint32_t>(window >> (64 - n)); }
+  int32_t PeekSigned(int n) const { return static_cast<int32_t>(static_cast<int64_t>(window) >> (64 - n)); }
   void Skip(int n) {
     window <<= n;
-    used += n;
+    count -= n;
   }
   uint32_t Get(int n) {
     uint32_t v = Peek(n);
     Skip(n);
     return v;
   }
-  // Shifts out 16 bits and loads the next 16 in the same step, so `used`
-  // stays; for codes of 17 bits and more.
-  void Skip16Reload() {
-    window = (window << 16) | (static_cast<uint32_t>(next[0] << 8 | next[1]) << (used + 16));
-    next += 2;
+  // The byte that holds the next unread bit.
+  const uint8_t* Position() const { return next - ((count + 7) >> 3); }
+
+ private:
+  static uint64_t LoadBigEndian(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_bswap64(v);
   }
 };
 

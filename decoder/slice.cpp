@@ -12,8 +12,8 @@ using namespace vlc;
 
 enum MotionType : int { kMotionNone = 0, kMotionField = 1, kMotionFrame = 2, kMotion16x8 = 2, kMotionDualPrime = 3 };
 
-// The unit may be read this far past its end (inside the zero padding) before
-// the slice stops: the window runs up to four bytes ahead of the decoder.
+// The read position may pass the unit's end by this many bytes (inside the
+// zero padding) before the slice stops.
 constexpr ptrdiff_t kReadAhead = 4;
 
 inline int Saturate(int v) { return std::clamp(v, -2048, 2047); }
@@ -28,20 +28,6 @@ inline int Wrap(int v, int r) {
 
 // Gives the sign of `sign` (0 or -1) to a magnitude.
 inline int Signed(int magnitude, int sign) { return (magnitude ^ sign) - sign; }
-
-// One lookup of a DCT coefficient code. Codes of more than 13 bits are taken
-// out of the window here (with a refill), so that the sign bit always follows
-// `length` bits of the returned entry.
-inline DctEntry LookupDct(const DctTable& t, BitWindow& b) {
-  const uint32_t w = b.window;
-  if (w >= 0x04000000) return t.top8[w >> 24];
-  if (w >= 0x00800000) return t.top13[w >> 19];
-  DctEntry e = t.top16[w >> 16];
-  b.Skip(e.length);
-  b.Refill();
-  e.length = 0;
-  return e;
-}
 
 enum class Rules { Mpeg2Intra, Mpeg2NonIntra, Mpeg1Intra, Mpeg1NonIntra };
 
@@ -73,7 +59,7 @@ class SliceDecoder {
     for (;;) {
       if (!Place()) return;
       Macroblock();
-      if (b_.next > end_) return;
+      if (b_.Position() > end_) return;
       const int increment = AddressIncrement();
       if (increment == 0) return;
       x_ += 16;
@@ -132,11 +118,11 @@ class SliceDecoder {
     }
     b_.Load(unit_);
     SetQuantiser(static_cast<int>(b_.Get(5)));
-    b_.Refill();
+    b_.Need32();
     // intra_slice_flag with its byte, then extra_information_slice bytes.
-    while (b_.Peek(1) && b_.next <= end_) {
+    while (b_.Peek(1) && b_.Position() <= end_) {
       b_.Skip(9);
-      b_.Refill();
+      b_.Need32();
     }
     b_.Skip(1);
     const int increment = AddressIncrement();
@@ -164,8 +150,8 @@ class SliceDecoder {
   int AddressIncrement() {
     int total = 0;
     for (;;) {
-      b_.Refill();
-      const uint32_t w = b_.window;
+      b_.Need32();
+      const uint32_t w = b_.Peek(32);
       if (w >= 0x10000000) {
         const ValueLength e = kAddressIncrement5[w >> 27];
         b_.Skip(e.length);
@@ -202,9 +188,9 @@ class SliceDecoder {
   // ---- Macroblocks -------------------------------------------------------
 
   void Macroblock() {
-    b_.Refill();
+    b_.Need32();
     uint32_t flags = 0;
-    const uint32_t w = b_.window;
+    const uint32_t w = b_.Peek(32);
     switch (type_) {
       case kPictureI: {
         const FlagsLength e = kMbTypeI[w >> 31];
@@ -264,7 +250,7 @@ class SliceDecoder {
       directions_ = 0;
       for (int i = 0; i < 6; ++i) IntraBlock(i < 4 ? 0 : i - 3, blocks[i], strides[i]);
       if (type_ == kPictureD) {
-        b_.Refill();
+        b_.Need32();
         b_.Skip(1);  // end_of_macroblock
       }
       return;
@@ -284,19 +270,18 @@ class SliceDecoder {
     directions_ = motion;
 
     if (flags & kMbPattern) {
-      b_.Refill();
-      const uint32_t cw = b_.window;
+      b_.Need32();
+      const uint32_t cw = b_.Peek(32);
       const ValueLength e = cw >= 0x20000000 ? kCodedBlockPattern7[cw >> 25] : kCodedBlockPattern9[cw >> 23];
       b_.Skip(e.length);
       const int pattern = e.value;
       for (int i = 0; i < 6; ++i) {
         if (!(pattern & (32 >> i))) continue;
         ClearBlock();
-        if (mpeg1_)
-          NonIntraCoefficients<Rules::Mpeg1NonIntra>();
-        else
-          NonIntraCoefficients<Rules::Mpeg2NonIntra>();
-        kernels_.idct.add(s_.coefficients.data(), blocks[i], strides[i]);
+        const int last =
+            mpeg1_ ? NonIntraCoefficients<Rules::Mpeg1NonIntra>() : NonIntraCoefficients<Rules::Mpeg2NonIntra>();
+        // Nothing after scan index 0 (raster 0 in both scans): a DC-only block.
+        (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(s_.coefficients.data(), blocks[i], strides[i]);
       }
     }
     ResetDcPredictors();
@@ -360,8 +345,8 @@ class SliceDecoder {
 
   // motion_code, motion_residual: the difference to the predictor.
   int MotionDelta(int r) {
-    b_.Refill();
-    const uint32_t w = b_.window;
+    b_.Need32();
+    const uint32_t w = b_.Peek(32);
     if (w & 0x80000000) {
       b_.Skip(1);
       return 0;
@@ -371,26 +356,26 @@ class SliceDecoder {
     const int sign = -static_cast<int>(b_.Get(1));
     int delta = e.value;
     if (r) {
-      b_.Refill();
+      b_.Need32();
       delta = (delta << r) + static_cast<int>(b_.Get(r));
     }
     return Signed(delta + 1, sign);
   }
 
   int DualPrimeDelta() {
-    b_.Refill();
-    if (!(b_.window & 0x80000000)) {
+    b_.Need32();
+    if (!b_.Peek(1)) {
       b_.Skip(1);
       return 0;
     }
-    const int v = (b_.window & 0x40000000) ? -1 : 1;
+    const int v = (b_.Peek(2) & 1) ? -1 : 1;
     b_.Skip(2);
     return v;
   }
 
   void ConcealmentVector() {
     if (fieldPicture_) {
-      b_.Refill();
+      b_.Need32();
       b_.Skip(1);  // motion_vertical_field_select
     }
     int(&pmv)[2][2] = s_.pmv[0];
@@ -398,7 +383,7 @@ class SliceDecoder {
     const int mvy = Wrap(pmv[0][1] + MotionDelta(rsize_[0][1]), rsize_[0][1]);
     pmv[0][0] = pmv[1][0] = mvx;
     pmv[0][1] = pmv[1][1] = mvy;
-    b_.Refill();
+    b_.Need32();
     b_.Skip(1);  // marker bit
   }
 
@@ -430,7 +415,7 @@ class SliceDecoder {
         }
         case kMotionField:
           for (int r = 0; r < 2; ++r) {
-            b_.Refill();
+            b_.Need32();
             const int select = static_cast<int>(b_.Get(1));
             const int mvx = Wrap(pmv[r][0] + MotionDelta(rh), rh);
             const int mvy = Wrap((pmv[r][1] >> 1) + MotionDelta(rv), rv);
@@ -468,7 +453,7 @@ class SliceDecoder {
     const int h = height_ / 2;
     switch (motionType) {
       case kMotionField: {
-        b_.Refill();
+        b_.Need32();
         const int select = static_cast<int>(b_.Get(1));
         const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
         const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
@@ -479,7 +464,7 @@ class SliceDecoder {
       }
       case kMotion16x8:
         for (int r = 0; r < 2; ++r) {
-          b_.Refill();
+          b_.Need32();
           const int select = static_cast<int>(b_.Get(1));
           const int mvx = Wrap(pmv[r][0] + MotionDelta(rh), rh);
           const int mvy = Wrap(pmv[r][1] + MotionDelta(rv), rv);
@@ -515,8 +500,8 @@ class SliceDecoder {
 
   // dct_dc_differential of a luminance (0) or chrominance (1, 2) block.
   int DcDifference(int component) {
-    b_.Refill();
-    const uint32_t w = b_.window;
+    b_.Need32();
+    const uint32_t w = b_.Peek(32);
     ValueLength e;
     if (w < 0xF8000000)
       e = component ? kDcSizeChroma5[w >> 27] : kDcSizeLuma5[w >> 27];
@@ -525,7 +510,7 @@ class SliceDecoder {
     b_.Skip(e.length);
     const int size = e.value;
     if (size == 0) return 0;
-    b_.Refill();
+    b_.Need32();
     const int bits = static_cast<int>(b_.Get(size));
     return (bits >> (size - 1)) ? bits : bits - (1 << size) + 1;
   }
@@ -535,89 +520,112 @@ class SliceDecoder {
     predictor = static_cast<int16_t>(predictor + DcDifference(component));
     ClearBlock();
     s_.coefficients[0] = static_cast<int16_t>(Saturate(predictor * (1 << (3 - s_.intraDcPrecision))));
+    int last = 0;
     if (mpeg1_) {
-      if (type_ != kPictureD) IntraCoefficients<Rules::Mpeg1Intra>(kDctTableZero);
+      if (type_ != kPictureD) last = IntraCoefficients<Rules::Mpeg1Intra>(kDctShortZero, kDctTableZero);
     } else {
-      IntraCoefficients<Rules::Mpeg2Intra>(s_.intraVlcFormat ? kDctTableOne : kDctTableZero);
+      last = s_.intraVlcFormat ? IntraCoefficients<Rules::Mpeg2Intra>(kDctShortOne, kDctTableOne)
+                               : IntraCoefficients<Rules::Mpeg2Intra>(kDctShortZero, kDctTableZero);
     }
-    kernels_.idct.put(s_.coefficients.data(), dest, stride);
+    (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(s_.coefficients.data(), dest, stride);
   }
 
   template <Rules R>
-  void IntraCoefficients(const DctTable& table) {
-    DecodeCoefficients<R>(table, intraWeights_, 0, s_.coefficients[0]);
+  int IntraCoefficients(const DctShortTable& shortTable, const DctTable& table) {
+    return DecodeCoefficients<R>(shortTable, table, intraWeights_, 0, s_.coefficients[0]);
   }
 
   template <Rules R>
-  void NonIntraCoefficients() {
-    // The first coefficient reads 1s as run 0, level 1.
-    b_.Refill();
-    int index = -1;
-    int parity = 0;
-    if (b_.window & 0x80000000) {
-      const int sign = static_cast<int32_t>(b_.window << 1) >> 31;
-      b_.Skip(2);
-      index = 0;
-      const int pos = (*s_.scanTable)[0];
-      const int v = Saturate(Signed(Reconstruct<R>(1, nonIntraWeights_[0]), sign));
-      s_.coefficients[static_cast<size_t>(pos)] = static_cast<int16_t>(v);
-      parity = v;
-    }
-    DecodeCoefficients<R>(kDctTableZero, nonIntraWeights_, index, parity);
+  int NonIntraCoefficients() {
+    return DecodeCoefficients<R>(kDctShortZero, kDctTableZero, nonIntraWeights_, -1, 0);
   }
 
-  // Decodes codes until the end of block, starting after scan index `index`.
-  // `parity` carries the sum of the coefficients stored so far (mismatch control).
+  // Decodes codes until the end of block, starting after scan index `index`
+  // (-1 for a non-intra block, whose first code reads 1s as run 0, level 1).
+  // `parity` carries the sum of the coefficients stored so far (mismatch
+  // control). Returns the scan index of the last coefficient stored (`index`
+  // if none). Kept out of line: inlined into the macroblock code it costs
+  // more instructions than the call (measured).
   template <Rules R>
-  void DecodeCoefficients(const DctTable& table, const int32_t* weights, int index, int parity) {
+  [[gnu::noinline]] int DecodeCoefficients(const DctShortTable& shortTable, const DctTable& table,
+                                           const int32_t* weights, int index, int parity) {
     constexpr bool kMpeg1 = R == Rules::Mpeg1Intra || R == Rules::Mpeg1NonIntra;
+    constexpr bool kIntra = R == Rules::Mpeg1Intra || R == Rules::Mpeg2Intra;
+    // Three short codes are taken per refill; what remains of the 56 bits
+    // covers the longest escape (28 bits) that may follow them.
+    static_assert(56 - kDctShortBits * 2 >= 28);
     int16_t* const block = s_.coefficients.data();
     const uint8_t* const scan = s_.scanTable->data();
     BitWindow b = b_;
     int i = index;
-    for (;;) {
-      b.Refill();
-      const DctEntry e = LookupDct(table, b);
-      i += e.run;
-      int level;
-      int sign;
-      if (i <= 63) {
-        sign = static_cast<int32_t>(b.window << e.length) >> 31;
-        b.Skip(e.length + 1);
-        level = e.level;
-      } else if (e.run == kDctEscape) {
-        i -= kDctEscape;
-        b.Skip(6);
-        b.Refill();
-        i += static_cast<int>(b.Get(6)) + 1;
-        b.Refill();
-        int value;
-        if constexpr (kMpeg1) {
-          value = b.PeekSigned(8);
-          b.Skip(8);
-          if (value == 0 || value == -128) {
-            b.Refill();
-            value = static_cast<int>(b.Get(8)) + 2 * value;
-          }
-        } else {
-          value = b.PeekSigned(12);
-          b.Skip(12);
-        }
-        if (i > 63) break;
-        sign = value < 0 ? -1 : 0;
-        level = value < 0 ? -value : value;
-      } else {
-        // End of block, a code outside the table, or a run past the block.
-        b.Skip(e.length + (e.run != kDctEnd));
-        break;
-      }
-      const int pos = scan[i];
-      const int v = Saturate(Signed(Reconstruct<R>(level, weights[i]), sign));
-      block[pos] = static_cast<int16_t>(v);
+    // Stores magnitude `level` with sign `sign` (0 or -1) at scan index i.
+    const auto store = [&](int level, int sign) {
+      const int magnitude = Reconstruct<R>(level, weights[i]);
+      const int v = Signed(std::min(magnitude, 2047 - sign), sign);
+      block[scan[i]] = static_cast<int16_t>(v);
       parity ^= v;
+    };
+    const auto lookup = [&] { return shortTable[b.window >> (64 - kDctShortBits)]; };
+    // One code of up to 10 bits and its sign; false (nothing read) for any other.
+    const auto shortCode = [&](const DctShortEntry e) {
+      const int j = i + e.run;
+      if (j > 63) return false;
+      i = j;
+      b.Skip(e.length);
+      store(e.level, e.sign);
+      return true;
+    };
+    b.Refill();
+    DctShortEntry first = lookup();
+    if constexpr (!kIntra) {
+      const auto sign = static_cast<int8_t>(static_cast<int64_t>(b.window << 1) >> 63);
+      if (b.window >> 63) first = {1, 1, 2, sign};
+    }
+    bool fast = shortCode(first) && shortCode(lookup()) && shortCode(lookup());
+    for (;;) {
+      if (!fast) {
+        const DctShortEntry e = lookup();
+        if (e.run < kDctEscape || e.run == kDctEnd) {
+          // End of block, a code outside the table, or a run past the block.
+          b.Skip(e.length);
+          break;
+        }
+        if (e.run == kDctEscape) {
+          b.Skip(6);
+          const int j = i + static_cast<int>(b.Get(6)) + 1;
+          int value;
+          if constexpr (kMpeg1) {
+            value = b.PeekSigned(8);
+            b.Skip(8);
+            if (value == 0 || value == -128) value = static_cast<int>(b.Get(8)) + 2 * value;
+          } else {
+            value = b.PeekSigned(12);
+            b.Skip(12);
+          }
+          if (j > 63) break;
+          i = j;
+          store(value < 0 ? -value : value, value < 0 ? -1 : 0);
+        } else {
+          // Codes of 12 to 16 bits.
+          const uint32_t w = b.Peek(32);
+          const DctEntry l = w >= 0x00800000 ? table.top13[w >> 19] : table.top16[w >> 16];
+          const int j = i + l.run;
+          if (j > 63) {
+            b.Skip(l.length + (l.run != kDctEnd));
+            break;
+          }
+          i = j;
+          const int sign = static_cast<int>(static_cast<int64_t>(b.window << l.length) >> 63);
+          b.Skip(l.length + 1);
+          store(l.level, sign);
+        }
+      }
+      b.Refill();
+      fast = shortCode(lookup()) && shortCode(lookup()) && shortCode(lookup());
     }
     if constexpr (!kMpeg1) block[63] = static_cast<int16_t>(block[63] ^ (~parity & 1));
     b_ = b;
+    return i;
   }
 
   StreamState& s_;

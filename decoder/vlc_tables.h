@@ -346,6 +346,42 @@ constexpr DctTable BuildDctTable(const Code (&shortCodes)[M]) {
 inline constexpr DctTable kDctTableZero = BuildDctTable(kDctZeroShortCodes);
 inline constexpr DctTable kDctTableOne = BuildDctTable(kDctOneShortCodes);
 
+// Codes of up to 10 bits together with their sign bit, indexed by the top 11
+// bits of the window, so that one load gives run, level, sign and the whole
+// length. `run` is as in DctEntry; the codes this table does not hold (those
+// starting with seven zeros) have run kDctLong and length 0.
+struct DctShortEntry {
+  uint8_t run;
+  uint8_t level;
+  uint8_t length;  // including the sign bit of a coefficient
+  int8_t sign;     // 0 or -1
+};
+inline constexpr uint8_t kDctLong = 193;
+inline constexpr int kDctShortBits = 11;
+using DctShortTable = std::array<DctShortEntry, size_t{1} << kDctShortBits>;
+
+template <size_t M>
+constexpr DctShortTable BuildDctShortTable(const Code (&shortCodes)[M]) {
+  DctShortTable t{};
+  const auto codes = Build<DctEntry, kDctShortBits - 1, 0, t.size() / 2>(shortCodes, kDctInvalid, MakeDctEntry);
+  for (size_t i = 0; i < t.size(); ++i) {
+    const DctEntry e = codes[i >> 1];
+    if (i >> (kDctShortBits - 7) == 0) {
+      t[i] = {kDctLong, 0, 0, 0};
+    } else if (e.run == kDctEnd || e.run == kDctEscape) {
+      t[i] = {e.run, 0, e.length, 0};
+    } else {
+      // The sign is the bit after the code.
+      const int sign = (i >> (kDctShortBits - 1 - e.length)) & 1;
+      t[i] = {e.run, e.level, static_cast<uint8_t>(e.length + 1), static_cast<int8_t>(-sign)};
+    }
+  }
+  return t;
+}
+
+inline constexpr DctShortTable kDctShortZero = BuildDctShortTable(kDctZeroShortCodes);
+inline constexpr DctShortTable kDctShortOne = BuildDctShortTable(kDctOneShortCodes);
+
 // Table 7-6: quantiser_scale for q_scale_type 1.
 inline constexpr std::array<uint8_t, 32> kNonLinearQuantiserScale = {
     0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 14, 16, 18, 20, 22,

@@ -38,20 +38,39 @@ TEST(ReadBits, NeverReadsPastTheUnit) {
   EXPECT_EQ(pos, 8);
 }
 
-TEST(BitWindow, RefillsTwoBytesWhenBelowSixteenBits) {
-  const std::vector<uint8_t> data = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0, 0};
+TEST(BitWindow, RefillKeepsAtLeastFiftySixBitsInStreamOrder) {
+  // Eleven data bytes, then the zero padding every unit has.
+  std::vector<uint8_t> data = {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, 0x0F, 0xED, 0xCB};
+  data.resize(data.size() + 32, 0);
   BitWindow w;
   w.Load(data.data());
+  EXPECT_GE(w.count, 56);
   EXPECT_EQ(w.Get(4), 0x1u);
+  EXPECT_EQ(w.Get(32), 0x23456789u);
+  EXPECT_EQ(w.Position(), data.data() + 4);
   w.Refill();
-  EXPECT_EQ(w.used, -12);
-  EXPECT_EQ(w.Peek(16), 0x2345u);
-  EXPECT_EQ(w.Get(20), 0x23456u);
+  EXPECT_GE(w.count, 56);
+  EXPECT_EQ(w.Peek(16), 0xABCDu);
+  // Refilling again with the window full changes nothing.
   w.Refill();
-  EXPECT_EQ(w.Peek(16), 0x789Au);
-  w.Skip16Reload();
-  EXPECT_EQ(w.Peek(8), 0xBCu);
+  EXPECT_EQ(w.Get(28), 0xABCDEF0u);
+  EXPECT_EQ(w.PeekSigned(4), 0);
+  w.Skip(4);
+  w.Need32();
+  EXPECT_GE(w.count, 32);
+  EXPECT_EQ(w.Get(20), 0xFEDCBu);
+  EXPECT_EQ(w.Position(), data.data() + 11);
+  EXPECT_EQ(w.PeekSigned(12), 0);
+}
+
+TEST(BitWindow, PeekSignedExtendsTheTopBit) {
+  const std::vector<uint8_t> data(16, 0xB0);
+  BitWindow w;
+  w.Load(data.data());
   EXPECT_EQ(w.PeekSigned(4), -5);
+  EXPECT_EQ(w.PeekSigned(1), -1);
+  w.Skip(1);
+  EXPECT_EQ(w.PeekSigned(3), 3);
 }
 
 }  // namespace
