@@ -248,7 +248,12 @@ class SliceDecoder {
       else
         ResetMotionPredictors();
       directions_ = 0;
-      for (int i = 0; i < 6; ++i) IntraBlock(i < 4 ? 0 : i - 3, blocks[i], strides[i]);
+      if (mpeg1_)
+        IntraBlocks<Rules::Mpeg1Intra>(kDctShortZero, kDctTableZero, blocks, strides);
+      else if (s_.intraVlcFormat)
+        IntraBlocks<Rules::Mpeg2Intra>(kDctShortOne, kDctTableOne, blocks, strides);
+      else
+        IntraBlocks<Rules::Mpeg2Intra>(kDctShortZero, kDctTableZero, blocks, strides);
       if (type_ == kPictureD) {
         b_.Need32();
         b_.Skip(1);  // end_of_macroblock
@@ -274,15 +279,10 @@ class SliceDecoder {
       const uint32_t cw = b_.Peek(32);
       const ValueLength e = cw >= 0x20000000 ? kCodedBlockPattern7[cw >> 25] : kCodedBlockPattern9[cw >> 23];
       b_.Skip(e.length);
-      const int pattern = e.value;
-      for (int i = 0; i < 6; ++i) {
-        if (!(pattern & (32 >> i))) continue;
-        ClearBlock();
-        const int last =
-            mpeg1_ ? NonIntraCoefficients<Rules::Mpeg1NonIntra>() : NonIntraCoefficients<Rules::Mpeg2NonIntra>();
-        // Nothing after scan index 0 (raster 0 in both scans): a DC-only block.
-        (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(s_.coefficients.data(), blocks[i], strides[i]);
-      }
+      if (mpeg1_)
+        NonIntraBlocks<Rules::Mpeg1NonIntra>(e.value, blocks, strides);
+      else
+        NonIntraBlocks<Rules::Mpeg2NonIntra>(e.value, blocks, strides);
     }
     ResetDcPredictors();
   }
@@ -499,56 +499,65 @@ class SliceDecoder {
   }
 
   // dct_dc_differential of a luminance (0) or chrominance (1, 2) block.
-  int DcDifference(int component) {
-    b_.Need32();
-    const uint32_t w = b_.Peek(32);
+  static int DcDifference(BitWindow& b, int component) {
+    b.Need32();
+    const uint32_t w = b.Peek(32);
     ValueLength e;
     if (w < 0xF8000000)
       e = component ? kDcSizeChroma5[w >> 27] : kDcSizeLuma5[w >> 27];
     else
       e = component ? kDcSizeChroma10[(w >> 22) - 0x3E0] : kDcSizeLuma9[(w >> 23) - 0x1F0];
-    b_.Skip(e.length);
+    b.Skip(e.length);
     const int size = e.value;
     if (size == 0) return 0;
-    b_.Need32();
-    const int bits = static_cast<int>(b_.Get(size));
+    b.Need32();
+    const int bits = static_cast<int>(b.Get(size));
     return (bits >> (size - 1)) ? bits : bits - (1 << size) + 1;
   }
 
-  void IntraBlock(int component, uint8_t* dest, ptrdiff_t stride) {
-    int16_t& predictor = s_.dcPredictor[static_cast<size_t>(component)];
-    predictor = static_cast<int16_t>(predictor + DcDifference(component));
-    ClearBlock();
-    s_.coefficients[0] = static_cast<int16_t>(Saturate(predictor * (1 << (3 - s_.intraDcPrecision))));
-    int last = 0;
-    if (mpeg1_) {
-      if (type_ != kPictureD) last = IntraCoefficients<Rules::Mpeg1Intra>(kDctShortZero, kDctTableZero);
-    } else {
-      last = s_.intraVlcFormat ? IntraCoefficients<Rules::Mpeg2Intra>(kDctShortOne, kDctTableOne)
-                               : IntraCoefficients<Rules::Mpeg2Intra>(kDctShortZero, kDctTableZero);
+  // The six blocks of an intra macroblock. The block loops are kept out of
+  // line, with the bit window in registers for the whole macroblock: inlined
+  // into the macroblock code they cost more instructions (measured).
+  template <Rules R>
+  [[gnu::noinline]] void IntraBlocks(const DctShortTable& shortTable, const DctTable& table,
+                                     uint8_t* const (&blocks)[6], const ptrdiff_t (&strides)[6]) {
+    BitWindow b = b_;
+    for (size_t i = 0; i < 6; ++i) {
+      const size_t component = i < 4 ? 0 : i - 3;
+      int16_t& predictor = s_.dcPredictor[component];
+      predictor = static_cast<int16_t>(predictor + DcDifference(b, static_cast<int>(component)));
+      ClearBlock();
+      s_.coefficients[0] = static_cast<int16_t>(Saturate(predictor * (1 << (3 - s_.intraDcPrecision))));
+      int last = 0;
+      if (R != Rules::Mpeg1Intra || type_ != kPictureD)
+        last = DecodeCoefficients<R>(b, shortTable, table, intraWeights_, 0, s_.coefficients[0]);
+      // Nothing after scan index 0 (raster 0 in both scans): a DC-only block.
+      (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(s_.coefficients.data(), blocks[i], strides[i]);
     }
-    (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(s_.coefficients.data(), dest, stride);
+    b_ = b;
   }
 
+  // The coded blocks of a non-intra macroblock, by coded_block_pattern.
   template <Rules R>
-  int IntraCoefficients(const DctShortTable& shortTable, const DctTable& table) {
-    return DecodeCoefficients<R>(shortTable, table, intraWeights_, 0, s_.coefficients[0]);
-  }
-
-  template <Rules R>
-  int NonIntraCoefficients() {
-    return DecodeCoefficients<R>(kDctShortZero, kDctTableZero, nonIntraWeights_, -1, 0);
+  [[gnu::noinline]] void NonIntraBlocks(int pattern, uint8_t* const (&blocks)[6], const ptrdiff_t (&strides)[6]) {
+    BitWindow b = b_;
+    for (size_t i = 0; i < 6; ++i) {
+      if (!(pattern & (32 >> i))) continue;
+      ClearBlock();
+      const int last = DecodeCoefficients<R>(b, kDctShortZero, kDctTableZero, nonIntraWeights_, -1, 0);
+      (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(s_.coefficients.data(), blocks[i], strides[i]);
+    }
+    b_ = b;
   }
 
   // Decodes codes until the end of block, starting after scan index `index`
   // (-1 for a non-intra block, whose first code reads 1s as run 0, level 1).
   // `parity` carries the sum of the coefficients stored so far (mismatch
   // control). Returns the scan index of the last coefficient stored (`index`
-  // if none). Kept out of line: inlined into the macroblock code it costs
-  // more instructions than the call (measured).
+  // if none).
   template <Rules R>
-  [[gnu::noinline]] int DecodeCoefficients(const DctShortTable& shortTable, const DctTable& table,
-                                           const int32_t* weights, int index, int parity) {
+  int DecodeCoefficients(BitWindow& bits, const DctShortTable& shortTable, const DctTable& table,
+                         const int32_t* weights, int index, int parity) {
     constexpr bool kMpeg1 = R == Rules::Mpeg1Intra || R == Rules::Mpeg1NonIntra;
     constexpr bool kIntra = R == Rules::Mpeg1Intra || R == Rules::Mpeg2Intra;
     // Three short codes are taken per refill; what remains of the 56 bits
@@ -556,7 +565,7 @@ class SliceDecoder {
     static_assert(56 - kDctShortBits * 2 >= 28);
     int16_t* const block = s_.coefficients.data();
     const uint8_t* const scan = s_.scanTable->data();
-    BitWindow b = b_;
+    BitWindow b = bits;
     int i = index;
     // Stores magnitude `level` with sign `sign` (0 or -1) at scan index i.
     const auto store = [&](int level, int sign) {
@@ -624,7 +633,7 @@ class SliceDecoder {
       fast = shortCode(lookup()) && shortCode(lookup()) && shortCode(lookup());
     }
     if constexpr (!kMpeg1) block[63] = static_cast<int16_t>(block[63] ^ (~parity & 1));
-    b_ = b;
+    bits = b;
     return i;
   }
 
