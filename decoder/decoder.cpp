@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "decoder/slice_threads.h"
+
 namespace kovalmo {
 namespace {
 
@@ -27,9 +29,17 @@ bool IsFieldPicture(const StreamState& s) { return !s.mpeg1 && s.pictureStructur
 
 }  // namespace
 
-Decoder::Decoder(uint32_t cpuFlags) { InitDecoder(cpuFlags); }
+Decoder::Decoder(uint32_t cpuFlags, int sliceThreads)
+    : sliceThreads_(sliceThreads > 1 ? std::make_unique<SliceThreads>(sliceThreads) : nullptr) {
+  InitDecoder(cpuFlags);
+}
+
+Decoder::~Decoder() = default;
 
 void Decoder::InitDecoder(uint32_t cpuFlags) {
+  // One thread would have decoded these slices already, and the cleared
+  // records keep their samples for the pictures that reuse them.
+  DecodeCollectedSlices();
   store_.Clear();
   state_ = StreamState{};
   kernels_.idct = SelectIdct(cpuFlags);
@@ -50,6 +60,8 @@ void Decoder::InitDecoder(uint32_t cpuFlags) {
 }
 
 int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) {
+  // After a discontinuity, which ends a picture unseen.
+  if (!ctx.pictureInProgress) DecodeCollectedSlices();
   if (ctx.waitingForSequence && code != kSequenceHeaderCode) return 0;
   if (ctx.waitingForPicture && IsSlice(code)) return 0;
   switch (code) {
@@ -76,7 +88,10 @@ int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8
     default:
       if (IsSlice(code)) {
         if (!ctx.pictureInProgress && !StartPicture(ctx)) return 0;
-        if (!ctx.skipThisPicture && state_.currentPicture)
+        if (ctx.skipThisPicture || !state_.currentPicture) break;
+        if (sliceThreads_)
+          sliceThreads_->Add(code, unit);
+        else
           DecodeSlice(state_, kernels_, code, unit, *state_.currentPicture);
       }
       break;
@@ -264,6 +279,7 @@ void Decoder::SetReferencePlanes() {
 int Decoder::EndPicture(DecoderContext& ctx, uint8_t nextCode) {
   if (!ctx.pictureInProgress || !(nextCode == kPictureStartCode || nextCode >= 0xB0)) return 0;
   ctx.pictureInProgress = false;
+  DecodeCollectedSlices();
   DecodedPicture* current = state_.currentPicture;
   if (!current || (IsFieldPicture(state_) && !state_.secondField)) return 1;
   if (current->pictureCodingType == kPictureB && !current->delivered) {
@@ -274,6 +290,10 @@ int Decoder::EndPicture(DecoderContext& ctx, uint8_t nextCode) {
   DecodedPicture* newer = state_.newerReference;
   if ((nextCode == kSequenceEndCode || nextCode == kGroupCode) && newer && !newer->delivered) Deliver(ctx, *newer);
   return 1;
+}
+
+void Decoder::DecodeCollectedSlices() {
+  if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(state_, kernels_, *state_.currentPicture);
 }
 
 void Decoder::Deliver(DecoderContext& ctx, DecodedPicture& picture) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 
 #include "decoder/delivery.h"
@@ -18,9 +19,15 @@
 
 namespace kovalmo {
 
+class SliceThreads;
+
 class Decoder : public UnitHandler {
  public:
-  explicit Decoder(uint32_t cpuFlags = 0);
+  // `sliceThreads` > 1 decodes the slices of each picture on that many
+  // threads (worker threads of this object) when the picture is complete;
+  // the pictures and their order of delivery are the same as with 1.
+  explicit Decoder(uint32_t cpuFlags = 0, int sliceThreads = 1);
+  ~Decoder() override;
 
   // Clears all state and the picture store and waits for a sequence header.
   void InitDecoder(uint32_t cpuFlags);
@@ -60,11 +67,13 @@ class Decoder : public UnitHandler {
   int EndPicture(DecoderContext& ctx, uint8_t nextCode);
   void Deliver(DecoderContext& ctx, DecodedPicture& picture);
   void DropPictures();
+  void DecodeCollectedSlices();
 
   DecoderContext context_;
   StreamState state_;
   PictureStore store_;
   SliceKernels kernels_;
+  std::unique_ptr<SliceThreads> sliceThreads_;  // none: slices are decoded as they arrive
   Diagnostics diagnostics_;
   PictureSink* sink_ = nullptr;
   CaptionSink* captions_ = nullptr;

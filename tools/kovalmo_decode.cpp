@@ -3,7 +3,7 @@
 // every shown picture in display order as Y4M, raw I420, one MD5 line per
 // picture, or nothing (for timing).
 //
-//   kovalmo-decode [--cpu-flags N|auto] [--format y4m|i420|md5|null] [-o FILE] INPUT
+//   kovalmo-decode [--cpu-flags N|auto] [--threads N] [--format y4m|i420|md5|null] [-o FILE] INPUT
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,12 +26,15 @@ enum class Format { Y4m, I420, Md5, Null };
 
 struct Options {
   std::optional<uint32_t> cpuFlags;  // none = detect
+  int threads = 1;                   // slice-decoding threads
   Format format = Format::Y4m;
   std::string output = "-";
   std::string input;
 };
 
-const char kUsage[] = "usage: kovalmo-decode [--cpu-flags N|auto] [--format y4m|i420|md5|null] [-o FILE] INPUT\n";
+const char kUsage[] =
+    "usage: kovalmo-decode [--cpu-flags N|auto] [--threads N] [--format y4m|i420|md5|null] [-o FILE] INPUT\n";
+constexpr int kMaxThreads = 16;
 
 [[noreturn]] void Fail(const std::string& message, int code = 1) {
   std::fprintf(stderr, "kovalmo-decode: %s\n", message.c_str());
@@ -61,6 +64,14 @@ Options ParseOptions(int argc, char** argv) {
         if (v.empty() || *end || errno || flags > 0xFFFFFFFFul) Fail("--cpu-flags takes a number or \"auto\", not '" + v + "'", 2);
         o.cpuFlags = static_cast<uint32_t>(flags);
       }
+    } else if (arg == "--threads") {
+      const std::string v = value();
+      char* end = nullptr;
+      errno = 0;
+      const long threads = std::strtol(v.c_str(), &end, 10);
+      if (v.empty() || *end || errno || threads < 1 || threads > kMaxThreads)
+        Fail("--threads takes a number from 1 to " + std::to_string(kMaxThreads) + ", not '" + v + "'", 2);
+      o.threads = static_cast<int>(threads);
     } else if (arg == "--format") {
       const std::string v = value();
       if (v == "y4m") o.format = Format::Y4m;
@@ -169,7 +180,7 @@ int main(int argc, char** argv) {
   std::setvbuf(out, outBuffer, _IOFBF, sizeof outBuffer);
 
   const uint32_t flags = options.cpuFlags ? *options.cpuFlags : kovalmo::DetectCpuFeatures();
-  auto decoder = std::make_unique<kovalmo::Decoder>(flags);
+  auto decoder = std::make_unique<kovalmo::Decoder>(flags, options.threads);
   PictureWriter writer(options.format, out);
   decoder->SetPictureSink(&writer);
   decoder->SetDiagnostics([](kovalmo::DiagnosticStream stream, std::string_view text) {
