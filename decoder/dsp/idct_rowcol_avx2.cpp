@@ -1,18 +1,15 @@
-// AVX2 implementations of the row-column transforms. The row pass forms all
-// eight 32-bit sums of a row in one register: each coefficient pair (x0,x1),
-// (x2,x3), (x4,x5), (x6,x7) is broadcast straight from memory and multiplied
-// by that pair's constants for every output, which needs no shuffles, and
-// two rows with the same constants share their loads. The
-// sums wrap modulo 2^32 like the model's, in any order, so the results are
-// the same. The column pass and the output stages are the SSE2 ones, compiled
-// here with the VEX encoding. Only the functions marked AVX2 use the wider
-// instruction set; they run only when the processor has it.
+// AVX2 implementations of the row-column transforms. The row pass runs the
+// SSE2 arithmetic on two rows at once, one per 128-bit lane; the rows paired
+// (0 and 4, 1 and 7, 2 and 6, 3 and 5) share their constants, so one set of
+// multipliers serves both lanes. The column pass and the output stages are
+// the SSE2 ones, compiled here with the VEX encoding. Only the functions
+// marked AVX2 use the wider instruction set; they run only when the
+// processor has it.
 #if defined(__x86_64__)
 
 #include <immintrin.h>
 
 #include <array>
-#include <cstring>
 
 #include "decoder/dsp/idct_rowcol.h"
 #include "decoder/dsp/idct_rowcol_sse2.h"
@@ -25,79 +22,61 @@ namespace {
 
 using namespace rowcol;
 
-// vpmaddwd multipliers of one row: for each coefficient pair, the two
-// constants of every output y0..y7.
-struct alignas(32) PairMultipliers {
-  int16_t pair[4][16];
+// The SSE2 row multipliers repeated in both 128-bit lanes.
+struct alignas(32) RowMultipliers2 {
+  int16_t x02[16], x46[16], x13[16], x57[16];
 };
 
-constexpr PairMultipliers MakePairMultipliers(const RowConstants& k) {
-  const int even[4][4] = {{k.c4, k.c2, k.c4, k.c6},
-                          {k.c4, k.c6, -k.c4, -k.c2},
-                          {k.c4, -k.c6, -k.c4, k.c2},
-                          {k.c4, -k.c2, k.c4, -k.c6}};
-  const int odd[4][4] = {{k.c1, k.c3, k.c5, k.c7},
-                         {k.c3, -k.c7, -k.c1, -k.c5},
-                         {k.c5, -k.c1, k.c7, k.c3},
-                         {k.c7, -k.c5, k.c3, -k.c1}};
-  // y[i] = E[i] + O[i] and y[7 - i] = E[i] - O[i]; coefficient j is even
-  // term j / 2 or odd term j / 2.
-  PairMultipliers m{};
-  for (int i = 0; i < 4; ++i) {
-    for (int j = 0; j < 8; ++j) {
-      const int e = j % 2 == 0 ? even[i][j / 2] : 0;
-      const int o = j % 2 == 1 ? odd[i][j / 2] : 0;
-      m.pair[j / 2][2 * i + j % 2] = static_cast<int16_t>(e + o);
-      m.pair[j / 2][2 * (7 - i) + j % 2] = static_cast<int16_t>(e - o);
-    }
+constexpr RowMultipliers2 MakeMultipliers2(const RowConstants& k) {
+  const RowMultipliers m = MakeMultipliers(k);
+  RowMultipliers2 both{};
+  for (int i = 0; i < 16; ++i) {
+    both.x02[i] = m.x02[i % 8];
+    both.x46[i] = m.x46[i % 8];
+    both.x13[i] = m.x13[i % 8];
+    both.x57[i] = m.x57[i % 8];
   }
-  return m;
+  return both;
 }
 
 // Indexed by row 0..3; rows 4..7 repeat these constants (rows 0 and 4 use set
 // A, 1 and 7 set B, 2 and 6 set C, 3 and 5 set D).
-constexpr std::array<PairMultipliers, 4> kPairMultipliers = {
-    MakePairMultipliers(kRowSetA), MakePairMultipliers(kRowSetB), MakePairMultipliers(kRowSetC),
-    MakePairMultipliers(kRowSetD)};
-
-AVX2_INLINE __m256i BroadcastPair(const int16_t* x) {
-  int32_t pair = 0;
-  std::memcpy(&pair, x, sizeof pair);
-  return _mm256_set1_epi32(pair);
-}
+constexpr std::array<RowMultipliers2, 4> kMultipliers2 = {
+    MakeMultipliers2(kRowSetA), MakeMultipliers2(kRowSetB), MakeMultipliers2(kRowSetC),
+    MakeMultipliers2(kRowSetD)};
 
 AVX2_INLINE __m256i Load(const int16_t* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-struct Multipliers {
-  __m256i pair[4];
-};
-
-// The eight 32-bit row results y0..y7 of one row, rounded and shifted.
-template <bool Mmx>
-AVX2_INLINE __m256i RowSums(const int16_t* block, int row, const Multipliers& m) {
-  const int16_t* x = block + 8 * row;
-  const __m256i rounding =
-      _mm256_set1_epi32(Mmx ? kMmxRowRounding[static_cast<size_t>(row)] : kSse2RowRounding);
-  const __m256i sum01 = _mm256_add_epi32(_mm256_madd_epi16(BroadcastPair(x), m.pair[0]),
-                                         _mm256_madd_epi16(BroadcastPair(x + 2), m.pair[1]));
-  const __m256i sum23 = _mm256_add_epi32(_mm256_madd_epi16(BroadcastPair(x + 4), m.pair[2]),
-                                         _mm256_madd_epi16(BroadcastPair(x + 6), m.pair[3]));
-  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(sum01, rounding), sum23);
-  return _mm256_srai_epi32(sum, Mmx ? kMmxRowShift : kSse2RowShift);
-}
-
-// Row a < 4 and the later row b with the same constants, as 16-bit results;
-// the multipliers are loaded once for both.
+// Row a < 4 in the low lane and the later row b with the same constants in
+// the high lane, transformed together as the SSE2 code does one row.
 template <bool Mmx>
 AVX2_INLINE void RowPair(const int16_t* block, int a, int b, __m128i* x) {
-  const PairMultipliers& constants = kPairMultipliers[static_cast<size_t>(a)];
-  const Multipliers m{{Load(constants.pair[0]), Load(constants.pair[1]), Load(constants.pair[2]),
-                       Load(constants.pair[3])}};
-  // Saturating pack of the two rows, whose halves interleave by 64 bits.
-  const __m256i packed = _mm256_packs_epi32(RowSums<Mmx>(block, a, m), RowSums<Mmx>(block, b, m));
-  const __m256i rows = _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+  const RowMultipliers2& m = kMultipliers2[static_cast<size_t>(a)];
+  const __m256i in = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * a))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * b)), 1);
+  __m256i pairs = _mm256_shufflelo_epi16(in, _MM_SHUFFLE(3, 1, 2, 0));
+  pairs = _mm256_shufflehi_epi16(pairs, _MM_SHUFFLE(3, 1, 2, 0));
+  // 32-bit lanes of each half of `pairs`: (x0,x2) (x1,x3) (x4,x6) (x5,x7)
+  const __m256i x02 = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(0, 0, 0, 0));
+  const __m256i x13 = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(1, 1, 1, 1));
+  const __m256i x46 = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 2, 2));
+  const __m256i x57 = _mm256_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 3, 3));
+  const __m256i rounding = _mm256_set_m128i(
+      _mm_set1_epi32(Mmx ? kMmxRowRounding[static_cast<size_t>(b)] : kSse2RowRounding),
+      _mm_set1_epi32(Mmx ? kMmxRowRounding[static_cast<size_t>(a)] : kSse2RowRounding));
+  const __m256i even = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(x02, Load(m.x02)),
+                                                         _mm256_madd_epi16(x46, Load(m.x46))),
+                                        rounding);
+  const __m256i odd =
+      _mm256_add_epi32(_mm256_madd_epi16(x13, Load(m.x13)), _mm256_madd_epi16(x57, Load(m.x57)));
+  constexpr int kShift = Mmx ? kMmxRowShift : kSse2RowShift;
+  const __m256i low = _mm256_srai_epi32(_mm256_add_epi32(even, odd), kShift);    // y0 y1 y2 y3
+  const __m256i high = _mm256_srai_epi32(_mm256_sub_epi32(even, odd), kShift);  // y7 y6 y5 y4
+  const __m256i rows =
+      _mm256_packs_epi32(low, _mm256_shuffle_epi32(high, _MM_SHUFFLE(0, 1, 2, 3)));
   x[a] = _mm256_castsi256_si128(rows);
   x[b] = _mm256_extracti128_si256(rows, 1);
 }

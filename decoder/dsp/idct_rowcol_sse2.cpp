@@ -12,20 +12,6 @@ namespace {
 
 using namespace rowcol;
 
-// pmaddwd multipliers of one row: the products of the coefficient pairs
-// (x0,x2), (x4,x6), (x1,x3), (x5,x7) that sum to E0..E3 and O0..O3.
-struct alignas(16) RowMultipliers {
-  int16_t x02[8], x46[8], x13[8], x57[8];
-};
-
-constexpr RowMultipliers MakeMultipliers(const RowConstants& k) {
-  const auto n = [](int16_t v) { return static_cast<int16_t>(-v); };
-  return {{k.c4, k.c2, k.c4, k.c6, k.c4, n(k.c6), k.c4, n(k.c2)},
-          {k.c4, k.c6, n(k.c4), n(k.c2), n(k.c4), k.c2, k.c4, n(k.c6)},
-          {k.c1, k.c3, k.c3, n(k.c7), k.c5, n(k.c1), k.c7, n(k.c5)},
-          {k.c5, k.c7, n(k.c1), n(k.c5), k.c7, k.c3, k.c3, n(k.c1)}};
-}
-
 constexpr RowMultipliers kMultipliers[8] = {
     MakeMultipliers(kRowConstants[0]), MakeMultipliers(kRowConstants[1]),
     MakeMultipliers(kRowConstants[2]), MakeMultipliers(kRowConstants[3]),
