@@ -157,8 +157,9 @@ template <bool Mmx>
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
 
+// movhps: _mm_storeh_pd would be a typed, 8-byte aligned store of a double.
 [[gnu::always_inline]] inline void StoreHigh8(uint8_t* p, __m128i v) {
-  _mm_storeh_pd(reinterpret_cast<double*>(p), _mm_castsi128_pd(v));
+  _mm_storeh_pi(reinterpret_cast<__m64*>(p), _mm_castsi128_ps(v));
 }
 
 // dest = clamp(x), two rows per pack.
