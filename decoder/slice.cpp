@@ -303,9 +303,9 @@ class SliceDecoder {
           mvy *= 1 + fullPel_[dir];
         }
         if (fieldPicture_)
-          Predict(table, SameParity(dir), s_.mbRowY, 0, 0, mvx, mvy, FieldStride(), 16, height_ / 2);
+          PredictWhole(table, SameParity(dir), mvx, mvy, FieldStride(), height_ / 2);
         else
-          Predict(table, Top(dir), s_.mbRowY, 0, 0, mvx, mvy, width_, 16, height_);
+          PredictWhole(table, Top(dir), mvx, mvy, width_, height_);
         table = Average();
       }
     }
@@ -327,20 +327,31 @@ class SliceDecoder {
   // the field of the same parity.
   void ZeroPrediction() {
     if (fieldPicture_)
-      Predict(Put(), SameParity(0), s_.mbRowY, 0, 0, 0, 0, FieldStride(), 16, height_ / 2);
+      PredictWhole(Put(), SameParity(0), 0, 0, FieldStride(), height_ / 2);
     else
-      Predict(Put(), Top(0), s_.mbRowY, 0, 0, 0, 0, width_, 16, height_);
+      PredictWhole(Put(), Top(0), 0, 0, width_, height_);
   }
 
   // One prediction into the current macroblock. The vector is clamped so that
   // every sample read (with the half-pel neighbours) lies inside the reference
   // frame or field of `refHeight` lines; vectors that stay inside are unchanged.
-  void Predict(const McFunction* table, const std::array<const uint8_t*, 3>& ref, int y, int half,
-               ptrdiff_t destOffset, int mvx, int mvy, ptrdiff_t stride, int rows, int refHeight) {
+  [[gnu::always_inline]] void PredictAt(const McFunction* table, const std::array<const uint8_t*, 3>& ref, int y,
+                                       int half, ptrdiff_t destOffset, int mvx, int mvy, ptrdiff_t stride, int rows,
+                                       int refHeight) {
     if (!ref[0]) return;
     mvx = std::clamp(mvx, -2 * x_, 2 * (width_ - 16 - x_));
     mvy = std::clamp(mvy, -2 * y, 2 * (refHeight - rows - y));
     PredictMacroblock(table, x_, y, half, 0, destOffset, mvx, mvy, dest_, ref.data(), stride, rows);
+  }
+  [[gnu::noinline]] void Predict(const McFunction* table, const std::array<const uint8_t*, 3>& ref, int y, int half,
+                                 ptrdiff_t destOffset, int mvx, int mvy, ptrdiff_t stride, int rows, int refHeight) {
+    PredictAt(table, ref, y, half, destOffset, mvx, mvy, stride, rows, refHeight);
+  }
+  // The usual case, all 16 lines of the macroblock from one frame or field,
+  // with the constant arguments folded in.
+  [[gnu::noinline]] void PredictWhole(const McFunction* table, const std::array<const uint8_t*, 3>& ref, int mvx,
+                                      int mvy, ptrdiff_t stride, int refHeight) {
+    PredictAt(table, ref, s_.mbRowY, 0, 0, mvx, mvy, stride, 16, refHeight);
   }
 
   // motion_code, motion_residual: the difference to the predictor.
@@ -395,7 +406,7 @@ class SliceDecoder {
     pmv[0][0] = pmv[1][0] = mvx;
     pmv[0][1] = pmv[1][1] = mvy;
     const int scale = 1 + fullPel_[dir];
-    Predict(table, Top(dir), s_.mbRowY, 0, 0, mvx * scale, mvy * scale, width_, 16, height_);
+    PredictWhole(table, Top(dir), mvx * scale, mvy * scale, width_, height_);
   }
 
   void Mpeg2Motion(int dir, int motionType, const McFunction* table) {
@@ -410,7 +421,7 @@ class SliceDecoder {
           const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
           pmv[0][0] = pmv[1][0] = mvx;
           pmv[0][1] = pmv[1][1] = mvy;
-          Predict(table, Top(dir), s_.mbRowY, 0, 0, mvx, mvy, width_, 16, height_);
+          PredictWhole(table, Top(dir), mvx, mvy, width_, height_);
           break;
         }
         case kMotionField:
@@ -459,7 +470,7 @@ class SliceDecoder {
         const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
         pmv[0][0] = pmv[1][0] = mvx;
         pmv[0][1] = pmv[1][1] = mvy;
-        Predict(table, Field(dir, select), s_.mbRowY, 0, 0, mvx, mvy, fieldStride, 16, h);
+        PredictWhole(table, Field(dir, select), mvx, mvy, fieldStride, h);
         break;
       }
       case kMotion16x8:
@@ -480,9 +491,9 @@ class SliceDecoder {
         const int dmy = DualPrimeDelta();
         pmv[0][0] = pmv[1][0] = mvx;
         pmv[0][1] = pmv[1][1] = mvy;
-        Predict(Put(), SameParity(dir), s_.mbRowY, 0, 0, mvx, mvy, fieldStride, 16, h);
-        Predict(Average(), Field(dir, !s_.bottomField), s_.mbRowY, 0, 0, ((mvx + (mvx > 0)) >> 1) + dmx,
-                ((mvy + (mvy > 0)) >> 1) + dmy + (s_.bottomField ? 1 : -1), fieldStride, 16, h);
+        PredictWhole(Put(), SameParity(dir), mvx, mvy, fieldStride, h);
+        PredictWhole(Average(), Field(dir, !s_.bottomField), ((mvx + (mvx > 0)) >> 1) + dmx,
+                     ((mvy + (mvy > 0)) >> 1) + dmy + (s_.bottomField ? 1 : -1), fieldStride, h);
         break;
       }
       default:  // reserved field_motion_type
