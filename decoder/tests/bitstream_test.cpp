@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
+
+#include "decoder/vlc_tables.h"
 
 namespace kovalmo {
 namespace {
@@ -71,6 +74,54 @@ TEST(BitWindow, PeekSignedExtendsTheTopBit) {
   EXPECT_EQ(w.PeekSigned(1), -1);
   w.Skip(1);
   EXPECT_EQ(w.PeekSigned(3), 3);
+}
+
+// Every entry of a short coefficient table against the code list it was
+// built from: each code of up to 10 bits with either sign bit, the codes
+// starting with seven zeros left to the long-code tiers, nothing else.
+void CheckShortTable(const vlc::DctShortTable& table, std::span<const vlc::Code> codes) {
+  using namespace vlc;
+  std::vector<int> covered(table.size(), 0);
+  for (const Code& c : codes) {
+    const int length = CodeLength(c.bits);
+    ASSERT_LE(length, 10) << c.bits;
+    const bool coefficient = c.value >= 0;
+    const int total = length + (coefficient ? 1 : 0);
+    for (uint32_t tail = 0; tail < (1u << (kDctShortBits - total)); ++tail) {
+      for (uint32_t sign = 0; sign < (coefficient ? 2u : 1u); ++sign) {
+        const uint32_t withSign = coefficient ? (CodeValue(c.bits) << 1 | sign) : CodeValue(c.bits);
+        const uint32_t index = withSign << (kDctShortBits - total) | tail;
+        ++covered[index];
+        const DctShortEntry e = table[index];
+        ASSERT_EQ(e.length, total) << c.bits;
+        if (c.value == kEndCode) {
+          EXPECT_EQ(e.run, kDctEnd) << c.bits;
+        } else if (c.value == kEscapeCode) {
+          EXPECT_EQ(e.run, kDctEscape) << c.bits;
+        } else {
+          EXPECT_EQ(e.run, (c.value >> 8) + 1) << c.bits;
+          EXPECT_EQ(e.level, c.value & 0xFF) << c.bits;
+          EXPECT_EQ(e.sign, sign ? -1 : 0) << c.bits;
+        }
+      }
+    }
+  }
+  for (size_t i = 0; i < table.size(); ++i) {
+    EXPECT_LE(covered[i], 1) << i;
+    if (i < 16) {
+      EXPECT_EQ(table[i].run, kDctLong) << i;
+    } else if (!covered[i]) {
+      EXPECT_TRUE(table[i].run == kDctEnd && table[i].length == 0) << i;
+    }
+  }
+}
+
+TEST(DctShortTable, TableZeroHoldsEveryCodeUpToTenBitsWithItsSign) {
+  CheckShortTable(vlc::kDctShortZero, vlc::kDctZeroShortCodes);
+}
+
+TEST(DctShortTable, TableOneHoldsEveryCodeUpToTenBitsWithItsSign) {
+  CheckShortTable(vlc::kDctShortOne, vlc::kDctOneShortCodes);
 }
 
 }  // namespace
