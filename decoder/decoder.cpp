@@ -90,7 +90,7 @@ int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8
         if (!ctx.pictureInProgress && !StartPicture(ctx)) return 0;
         if (ctx.skipThisPicture || !state_.currentPicture) break;
         if (sliceThreads_)
-          sliceThreads_->Add(code, unit);
+          CollectSlice(code, unit);
         else
           DecodeSlice(state_, kernels_, code, unit, *state_.currentPicture);
       }
@@ -290,6 +290,12 @@ int Decoder::EndPicture(DecoderContext& ctx, uint8_t nextCode) {
   DecodedPicture* newer = state_.newerReference;
   if ((nextCode == kSequenceEndCode || nextCode == kGroupCode) && newer && !newer->delivered) Deliver(ctx, *newer);
   return 1;
+}
+
+void Decoder::CollectSlice(uint8_t code, std::span<const uint8_t> unit) {
+  sliceThreads_->Add(code, unit);
+  // A picture of very many slices is decoded in batches, in stream order.
+  if (sliceThreads_->full()) DecodeCollectedSlices();
 }
 
 void Decoder::DecodeCollectedSlices() {

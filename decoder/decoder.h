@@ -67,6 +67,7 @@ class Decoder : public UnitHandler {
   int EndPicture(DecoderContext& ctx, uint8_t nextCode);
   void Deliver(DecoderContext& ctx, DecodedPicture& picture);
   void DropPictures();
+  void CollectSlice(uint8_t code, std::span<const uint8_t> unit);
   void DecodeCollectedSlices();
 
   DecoderContext context_;

@@ -41,11 +41,18 @@ class SliceThreads {
   // the zero padding that DecodeSlice may read behind it.
   void Add(int sliceCode, std::span<const uint8_t> unit);
   bool pending() const { return !slices_.empty(); }
+  // True when so many slices are collected that they should be decoded now
+  // (the rest of the picture follows in another batch): a stream of endless
+  // slices must not grow the memory without bound.
+  bool full() const { return slices_.size() >= kMaxSlices || bytes_.size() >= kMaxBytes; }
   // Decodes the collected slices into `picture` and forgets them. `state`
   // must hold the parameters the slices were collected under.
   void Decode(StreamState& state, const SliceKernels& kernels, DecodedPicture& picture);
 
  private:
+  static constexpr size_t kMaxSlices = 4096;
+  static constexpr size_t kMaxBytes = size_t{16} << 20;
+
   struct Slice {
     int code;
     size_t offset;  // in bytes_

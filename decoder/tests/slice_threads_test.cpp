@@ -139,6 +139,21 @@ TEST(SliceThreadsTest, SecondFieldPredictedFromTheFirstDecodesAsOnOneThread) {
   for (const int threads : {2, 3}) EXPECT_EQ(Decode(units, threads)[0].luma, one[0].luma) << threads << " threads";
 }
 
+TEST(SliceThreadsTest, PictureOfVeryManySlicesDecodesInStreamOrder) {
+  // Both rows are written again and again (more slices than one batch holds);
+  // the last slice of each row decides its samples.
+  std::vector<Unit> units = {SequenceHeader(16, 32), testing::SequenceExtension(1), PictureHeader(kPictureI),
+                             testing::PictureCodingExtension({})};
+  constexpr int kSlices = 9000;
+  for (int i = 0; i < kSlices; ++i) units.push_back(testing::FlatIntraSlice(1 + i % 2, 20 + i % 200));
+  units.push_back(testing::SequenceEnd());
+  const auto one = Decode(units, 1);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0].luma[0], 20 + (kSlices - 2) % 200);
+  EXPECT_EQ(one[0].luma[16 * 16], 20 + (kSlices - 1) % 200);
+  EXPECT_EQ(Decode(units, 2)[0].luma, one[0].luma);
+}
+
 // Slice units as byte ranges [start, end) of a stream, start at 00 00 01.
 std::vector<std::pair<size_t, size_t>> SliceUnits(const std::vector<uint8_t>& s) {
   std::vector<std::pair<size_t, size_t>> units;
