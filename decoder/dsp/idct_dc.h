@@ -53,6 +53,7 @@ inline void AddConstant(uint8_t* dest, ptrdiff_t stride, int value) {
 #if defined(__x86_64__)
 inline void PutConstantSse2(uint8_t* dest, ptrdiff_t stride, int value) {
   const __m128i pixels = _mm_set1_epi8(static_cast<char>(std::clamp(value, 0, 255)));
+#pragma GCC unroll 8
   for (int row = 0; row < 8; ++row, dest += stride) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dest), pixels);
   }
@@ -63,6 +64,7 @@ inline void PutConstantSse2(uint8_t* dest, ptrdiff_t stride, int value) {
 inline void AddConstantSse2(uint8_t* dest, ptrdiff_t stride, int value) {
   const __m128i up = _mm_set1_epi8(static_cast<char>(std::clamp(value, 0, 255)));
   const __m128i down = _mm_set1_epi8(static_cast<char>(std::clamp(-value, 0, 255)));
+#pragma GCC unroll 8
   for (int row = 0; row < 8; ++row, dest += stride) {
     auto* p = reinterpret_cast<__m128i*>(dest);
     _mm_storel_epi64(p, _mm_subs_epu8(_mm_adds_epu8(_mm_loadl_epi64(p), up), down));
