@@ -577,7 +577,8 @@ class SliceDecoder {
     int16_t* const block = s_.coefficients.data();
     const uint8_t* const scan = s_.scanTable->data();
     BitWindow b = bits;
-    int i = index;
+    // Pointer-sized, so that indexing needs no sign extension.
+    ptrdiff_t i = index;
     // Stores magnitude `level` with sign `sign` (0 or -1) at scan index i.
     const auto store = [&](int level, int sign) {
       const int magnitude = Reconstruct<R>(level, weights[i]);
@@ -588,7 +589,7 @@ class SliceDecoder {
     const auto lookup = [&] { return shortTable[b.window >> (64 - kDctShortBits)]; };
     // One code of up to 10 bits and its sign; false (nothing read) for any other.
     const auto shortCode = [&](const DctShortEntry e) {
-      const int j = i + e.run;
+      const ptrdiff_t j = i + e.run;
       if (j > 63) return false;
       i = j;
       b.Skip(e.length);
@@ -605,14 +606,14 @@ class SliceDecoder {
     for (;;) {
       if (!fast) {
         const DctShortEntry e = lookup();
-        if (e.run < kDctEscape || e.run == kDctEnd) {
+        if (e.run == kDctEnd || e.run < kDctEscape) {
           // End of block, a code outside the table, or a run past the block.
           b.Skip(e.length);
           break;
         }
         if (e.run == kDctEscape) {
           b.Skip(6);
-          const int j = i + static_cast<int>(b.Get(6)) + 1;
+          const ptrdiff_t j = i + b.Get(6) + 1;
           int value;
           if constexpr (kMpeg1) {
             value = b.PeekSigned(8);
@@ -629,7 +630,7 @@ class SliceDecoder {
           // Codes of 12 to 16 bits.
           const uint32_t w = b.Peek(32);
           const DctEntry l = w >= 0x00800000 ? table.top13[w >> 19] : table.top16[w >> 16];
-          const int j = i + l.run;
+          const ptrdiff_t j = i + l.run;
           if (j > 63) {
             b.Skip(l.length + (l.run != kDctEnd));
             break;
@@ -645,7 +646,7 @@ class SliceDecoder {
     }
     if constexpr (!kMpeg1) block[63] = static_cast<int16_t>(block[63] ^ (~parity & 1));
     bits = b;
-    return i;
+    return static_cast<int>(i);
   }
 
   StreamState& s_;
