@@ -597,12 +597,9 @@ class SliceDecoder {
       return true;
     };
     b.Refill();
-    DctShortEntry first = lookup();
-    if constexpr (!kIntra) {
-      const auto sign = static_cast<int8_t>(static_cast<int64_t>(b.window << 1) >> 63);
-      if (b.window >> 63) first = {1, 1, 2, sign};
-    }
-    bool fast = shortCode(first) && shortCode(lookup()) && shortCode(lookup());
+    const DctShortEntry* first = &shortTable[b.window >> (64 - kDctShortBits)];
+    if constexpr (!kIntra) first = b.window >> 63 ? &kDctFirstOne[(b.window >> 62) & 1] : first;
+    bool fast = shortCode(*first) && shortCode(lookup()) && shortCode(lookup());
     for (;;) {
       if (!fast) {
         const DctShortEntry e = lookup();

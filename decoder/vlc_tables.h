@@ -381,6 +381,8 @@ constexpr DctShortTable BuildDctShortTable(const Code (&shortCodes)[M]) {
 
 inline constexpr DctShortTable kDctShortZero = BuildDctShortTable(kDctZeroShortCodes);
 inline constexpr DctShortTable kDctShortOne = BuildDctShortTable(kDctOneShortCodes);
+// The first code of a non-intra block reads 1s as run 0, level 1; by the sign bit.
+inline constexpr DctShortEntry kDctFirstOne[2] = {{1, 1, 2, 0}, {1, 1, 2, -1}};
 
 // Table 7-6: quantiser_scale for q_scale_type 1.
 inline constexpr std::array<uint8_t, 32> kNonLinearQuantiserScale = {
