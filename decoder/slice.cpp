@@ -229,18 +229,11 @@ class SliceDecoder {
     }
     if (flags & kMbQuant) SetQuantiser(static_cast<int>(b_.Get(5)));
 
-    // Block layout: with field DCT the luma blocks hold alternate lines.
     const bool fieldDct = flags & kMbFieldDct;
     if (fieldDct) {
       picture_.fieldDctMap[static_cast<size_t>(fieldDctRow_ + x_ / 16)] = 1;
       ++picture_.fieldDctCount;
     }
-    const ptrdiff_t lumaStride = fieldDct ? 2 * pictureStride_ : pictureStride_;
-    uint8_t* const luma = dest_[0] + x_;
-    uint8_t* const lower = luma + (fieldDct ? pictureStride_ : 8 * pictureStride_);
-    uint8_t* const blocks[6] = {luma, luma + 8, lower, lower + 8, dest_[1] + x_ / 2, dest_[2] + x_ / 2};
-    const ptrdiff_t strides[6] = {lumaStride, lumaStride, lumaStride, lumaStride, pictureStride_ / 2,
-                                  pictureStride_ / 2};
 
     if (flags & kMbIntra) {
       if (s_.concealmentVectors && !mpeg1_)
@@ -249,11 +242,11 @@ class SliceDecoder {
         ResetMotionPredictors();
       directions_ = 0;
       if (mpeg1_)
-        IntraBlocks<Rules::Mpeg1Intra>(kDctShortZero, kDctTableZero, blocks, strides);
+        IntraBlocks<Rules::Mpeg1Intra>(kDctShortZero, kDctTableZero, fieldDct);
       else if (s_.intraVlcFormat)
-        IntraBlocks<Rules::Mpeg2Intra>(kDctShortOne, kDctTableOne, blocks, strides);
+        IntraBlocks<Rules::Mpeg2Intra>(kDctShortOne, kDctTableOne, fieldDct);
       else
-        IntraBlocks<Rules::Mpeg2Intra>(kDctShortZero, kDctTableZero, blocks, strides);
+        IntraBlocks<Rules::Mpeg2Intra>(kDctShortZero, kDctTableZero, fieldDct);
       if (type_ == kPictureD) {
         b_.Need32();
         b_.Skip(1);  // end_of_macroblock
@@ -280,9 +273,9 @@ class SliceDecoder {
       const ValueLength e = cw >= 0x20000000 ? kCodedBlockPattern7[cw >> 25] : kCodedBlockPattern9[cw >> 23];
       b_.Skip(e.length);
       if (mpeg1_)
-        NonIntraBlocks<Rules::Mpeg1NonIntra>(e.value, blocks, strides);
+        NonIntraBlocks<Rules::Mpeg1NonIntra>(e.value, fieldDct);
       else
-        NonIntraBlocks<Rules::Mpeg2NonIntra>(e.value, blocks, strides);
+        NonIntraBlocks<Rules::Mpeg2NonIntra>(e.value, fieldDct);
     }
     ResetDcPredictors();
   }
@@ -526,12 +519,27 @@ class SliceDecoder {
     return (bits >> (size - 1)) ? bits : bits - (1 << size) + 1;
   }
 
+  // Where the six blocks of the current macroblock go: with field DCT the
+  // luma blocks hold alternate lines.
+  struct BlockLayout {
+    uint8_t* dest[6];
+    ptrdiff_t stride[6];
+  };
+  BlockLayout Layout(bool fieldDct) const {
+    const ptrdiff_t lumaStride = fieldDct ? 2 * pictureStride_ : pictureStride_;
+    const ptrdiff_t chromaStride = pictureStride_ / 2;
+    uint8_t* const luma = dest_[0] + x_;
+    uint8_t* const lower = luma + (fieldDct ? pictureStride_ : 8 * pictureStride_);
+    return {{luma, luma + 8, lower, lower + 8, dest_[1] + x_ / 2, dest_[2] + x_ / 2},
+            {lumaStride, lumaStride, lumaStride, lumaStride, chromaStride, chromaStride}};
+  }
+
   // The six blocks of an intra macroblock. The block loops are kept out of
   // line, with the bit window in registers for the whole macroblock: inlined
   // into the macroblock code they cost more instructions (measured).
   template <Rules R>
-  [[gnu::noinline]] void IntraBlocks(const DctShortTable& shortTable, const DctTable& table,
-                                     uint8_t* const (&blocks)[6], const ptrdiff_t (&strides)[6]) {
+  [[gnu::noinline]] void IntraBlocks(const DctShortTable& shortTable, const DctTable& table, bool fieldDct) {
+    const BlockLayout layout = Layout(fieldDct);
     BitWindow b = b_;
     for (size_t i = 0; i < 6; ++i) {
       const size_t component = i < 4 ? 0 : i - 3;
@@ -543,20 +551,21 @@ class SliceDecoder {
       if (R != Rules::Mpeg1Intra || type_ != kPictureD)
         last = DecodeCoefficients<R>(b, shortTable, table, intraWeights_, 0, s_.coefficients[0]);
       // Nothing after scan index 0 (raster 0 in both scans): a DC-only block.
-      (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(s_.coefficients.data(), blocks[i], strides[i]);
+      (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(s_.coefficients.data(), layout.dest[i], layout.stride[i]);
     }
     b_ = b;
   }
 
   // The coded blocks of a non-intra macroblock, by coded_block_pattern.
   template <Rules R>
-  [[gnu::noinline]] void NonIntraBlocks(int pattern, uint8_t* const (&blocks)[6], const ptrdiff_t (&strides)[6]) {
+  [[gnu::noinline]] void NonIntraBlocks(int pattern, bool fieldDct) {
+    const BlockLayout layout = Layout(fieldDct);
     BitWindow b = b_;
     for (size_t i = 0; i < 6; ++i) {
       if (!(pattern & (32 >> i))) continue;
       ClearBlock();
       const int last = DecodeCoefficients<R>(b, kDctShortZero, kDctTableZero, nonIntraWeights_, -1, 0);
-      (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(s_.coefficients.data(), blocks[i], strides[i]);
+      (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(s_.coefficients.data(), layout.dest[i], layout.stride[i]);
     }
     b_ = b;
   }
