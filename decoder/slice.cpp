@@ -347,7 +347,8 @@ class SliceDecoder {
     PredictAt(table, ref, s_.mbRowY, 0, 0, mvx, mvy, stride, 16, refHeight);
   }
 
-  // motion_code, motion_residual: the difference to the predictor.
+  // motion_code, motion_residual: the difference to the predictor; at most
+  // 19 bits in all, so one Need32 covers them.
   int MotionDelta(int r) {
     b_.Need32();
     const uint32_t w = b_.Peek(32);
@@ -359,10 +360,7 @@ class SliceDecoder {
     b_.Skip(e.length);
     const int sign = -static_cast<int>(b_.Get(1));
     int delta = e.value;
-    if (r) {
-      b_.Need32();
-      delta = (delta << r) + static_cast<int>(b_.Get(r));
-    }
+    if (r) delta = (delta << r) + static_cast<int>(b_.Get(r));
     return Signed(delta + 1, sign);
   }
 
@@ -502,7 +500,8 @@ class SliceDecoder {
     std::memcpy(s_.coefficients.data(), kZeroBlock, sizeof kZeroBlock);
   }
 
-  // dct_dc_differential of a luminance (0) or chrominance (1, 2) block.
+  // dct_dc_size and dct_dc_differential of a luminance (0) or chrominance
+  // (1, 2) block; at most 21 bits in all, so one Need32 covers them.
   static int DcDifference(BitWindow& b, int component) {
     b.Need32();
     const uint32_t w = b.Peek(32);
@@ -514,7 +513,6 @@ class SliceDecoder {
     b.Skip(e.length);
     const int size = e.value;
     if (size == 0) return 0;
-    b.Need32();
     const int bits = static_cast<int>(b.Get(size));
     return (bits >> (size - 1)) ? bits : bits - (1 << size) + 1;
   }
