@@ -78,7 +78,8 @@ class SliceThreads {
   std::vector<int> nextInRow_;
   std::array<int, 176> rowLast_{};  // by slice code; -1 = no slice yet
 
-  // The picture being decoded, for the workers.
+  // Shared with the workers while a batch is decoded: the kernels, and the
+  // next row that a thread may take.
   const SliceKernels* kernels_ = nullptr;
   std::atomic<size_t> nextRow_{0};
 
@@ -86,8 +87,8 @@ class SliceThreads {
   std::mutex mutex_;
   std::condition_variable start_;
   std::condition_variable finished_;
-  uint64_t job_ = 0;  // number of the picture the workers are asked to decode
-  size_t running_ = 0;
+  uint64_t job_ = 0;    // number of the batch the workers are asked to decode
+  size_t running_ = 0;  // workers still decoding it
   bool stop_ = false;
 };
 
