@@ -242,11 +242,11 @@ class SliceDecoder {
         ResetMotionPredictors();
       directions_ = 0;
       if (mpeg1_)
-        IntraBlocks<Rules::Mpeg1Intra>(kDctShortZero, kDctTableZero, fieldDct);
+        IntraBlocks<Rules::Mpeg1Intra>(kDctShortZero, fieldDct);
       else if (s_.intraVlcFormat)
-        IntraBlocks<Rules::Mpeg2Intra>(kDctShortOne, kDctTableOne, fieldDct);
+        IntraBlocks<Rules::Mpeg2Intra>(kDctShortOne, fieldDct);
       else
-        IntraBlocks<Rules::Mpeg2Intra>(kDctShortZero, kDctTableZero, fieldDct);
+        IntraBlocks<Rules::Mpeg2Intra>(kDctShortZero, fieldDct);
       if (type_ == kPictureD) {
         b_.Need32();
         b_.Skip(1);  // end_of_macroblock
@@ -536,7 +536,7 @@ class SliceDecoder {
   // line, with the bit window in registers for the whole macroblock: inlined
   // into the macroblock code they cost more instructions (measured).
   template <Rules R>
-  [[gnu::noinline]] void IntraBlocks(const DctShortTable& shortTable, const DctTable& table, bool fieldDct) {
+  [[gnu::noinline]] void IntraBlocks(const DctShortTable& shortTable, bool fieldDct) {
     const BlockLayout layout = Layout(fieldDct);
     BitWindow b = b_;
     for (size_t i = 0; i < 6; ++i) {
@@ -547,7 +547,7 @@ class SliceDecoder {
       s_.coefficients[0] = static_cast<int16_t>(Saturate(predictor * (1 << (3 - s_.intraDcPrecision))));
       int last = 0;
       if (R != Rules::Mpeg1Intra || type_ != kPictureD)
-        last = DecodeCoefficients<R>(b, shortTable, table, intraWeights_, 0, s_.coefficients[0]);
+        last = DecodeCoefficients<R>(b, shortTable, intraWeights_, 0, s_.coefficients[0]);
       // Nothing after scan index 0 (raster 0 in both scans): a DC-only block.
       (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(s_.coefficients.data(), layout.dest[i], layout.stride[i]);
     }
@@ -562,7 +562,7 @@ class SliceDecoder {
     for (size_t i = 0; i < 6; ++i) {
       if (!(pattern & (32 >> i))) continue;
       ClearBlock();
-      const int last = DecodeCoefficients<R>(b, kDctShortZero, kDctTableZero, nonIntraWeights_, -1, 0);
+      const int last = DecodeCoefficients<R>(b, kDctShortZero, nonIntraWeights_, -1, 0);
       (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(s_.coefficients.data(), layout.dest[i], layout.stride[i]);
     }
     b_ = b;
@@ -574,8 +574,8 @@ class SliceDecoder {
   // control). Returns the scan index of the last coefficient stored (`index`
   // if none).
   template <Rules R>
-  int DecodeCoefficients(BitWindow& bits, const DctShortTable& shortTable, const DctTable& table,
-                         const int32_t* weights, int index, int parity) {
+  int DecodeCoefficients(BitWindow& bits, const DctShortTable& shortTable, const int32_t* weights, int index,
+                         int parity) {
     constexpr bool kMpeg1 = R == Rules::Mpeg1Intra || R == Rules::Mpeg1NonIntra;
     constexpr bool kIntra = R == Rules::Mpeg1Intra || R == Rules::Mpeg2Intra;
     // Three short codes are taken per refill; what remains of the 56 bits
@@ -633,7 +633,7 @@ class SliceDecoder {
         } else {
           // Codes of 12 to 16 bits.
           const uint32_t w = b.Peek(32);
-          const DctEntry l = w >= 0x00800000 ? table.top13[w >> 19] : table.top16[w >> 16];
+          const DctEntry l = w >= 0x00800000 ? kDctLongTable.top13[w >> 19] : kDctLongTable.top16[w >> 16];
           const ptrdiff_t j = i + l.run;
           if (j > 63) {
             b.Skip(l.length + (l.run != kDctEnd));

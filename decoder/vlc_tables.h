@@ -175,7 +175,8 @@ inline constexpr auto kDcSizeChroma10 =
 // DCT coefficients. `run` holds run + 1, or kDctEscape / kDctEnd, so that adding
 // it to the running index passes 63 for an escape, the end of block and codes
 // that are not in the table. `length` excludes the sign bit.
-struct DctEntry {
+// Four bytes aligned, so that an entry is loaded whole.
+struct alignas(4) DctEntry {
   uint8_t run;
   uint8_t level;
   uint8_t length;
@@ -322,29 +323,16 @@ inline constexpr Code kDctLongCodes[] = {
 
 inline constexpr DctEntry kDctInvalid = {kDctEnd, 0, 0};
 
-// One coefficient table in three tiers: window at least 0x04000000: top 8
-// bits; at least 0x00800000: top 13 bits (index below 128); below: top 16
-// bits (index below 128; below 16 no code).
-struct DctTable {
-  std::array<DctEntry, 256> top8;
+// The codes of 12 to 16 bits, which both tables share, in two tiers: window
+// at least 0x00800000: top 13 bits (index below 128); below: top 16 bits
+// (index below 128; below 16 no code).
+struct DctLongTable {
   std::array<DctEntry, 128> top13;
   std::array<DctEntry, 128> top16;
 };
-
-template <size_t M>
-constexpr DctTable BuildDctTable(const Code (&shortCodes)[M]) {
-  DctTable t{};
-  t.top8 = Build<DctEntry, 8, 0, 256>(shortCodes, kDctInvalid, MakeDctEntry);
-  t.top13 = Build<DctEntry, 13, 0, 128>(shortCodes, kDctInvalid, MakeDctEntry);
-  const auto longTop13 = Build<DctEntry, 13, 0, 128>(kDctLongCodes, kDctInvalid, MakeDctEntry);
-  for (size_t i = 0; i < 128; ++i)
-    if (longTop13[i].length) t.top13[i] = longTop13[i];
-  t.top16 = Build<DctEntry, 16, 0, 128>(kDctLongCodes, kDctInvalid, MakeDctEntry);
-  return t;
-}
-
-inline constexpr DctTable kDctTableZero = BuildDctTable(kDctZeroShortCodes);
-inline constexpr DctTable kDctTableOne = BuildDctTable(kDctOneShortCodes);
+inline constexpr DctLongTable kDctLongTable = {
+    Build<DctEntry, 13, 0, 128>(kDctLongCodes, kDctInvalid, MakeDctEntry),
+    Build<DctEntry, 16, 0, 128>(kDctLongCodes, kDctInvalid, MakeDctEntry)};
 
 // Codes of up to 10 bits together with their sign bit, indexed by the top 11
 // bits of the window, so that one load gives run, level, sign and the whole
