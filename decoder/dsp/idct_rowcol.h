@@ -46,9 +46,6 @@ void IdctAddSse2Model(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 
 #if defined(__x86_64__)
 // The same arithmetic in SSE2 registers, eight columns per operation.
-void MmxTransformSse2(int16_t* block);
-void Sse2TransformSse2(int16_t* block);
-
 void IdctPutMmxSse2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 void IdctAddMmxSse2(int16_t* block, uint8_t* dest, ptrdiff_t stride);
 void IdctPutSse2Sse2(int16_t* block, uint8_t* dest, ptrdiff_t stride);

@@ -55,13 +55,6 @@ template <bool Mmx>
 }
 
 template <bool Mmx>
-void TransformInPlace(int16_t* block) {
-  __m128i x[8];
-  Transform<Mmx>(block, x);
-  StoreRows(x, block);
-}
-
-template <bool Mmx>
 void PutBlock(int16_t* block, uint8_t* dest, ptrdiff_t stride) {
   __m128i x[8];
   Transform<Mmx>(block, x);
@@ -76,9 +69,6 @@ void AddBlock(int16_t* block, uint8_t* dest, ptrdiff_t stride) {
 }
 
 }  // namespace
-
-void MmxTransformSse2(int16_t* block) { TransformInPlace<true>(block); }
-void Sse2TransformSse2(int16_t* block) { TransformInPlace<false>(block); }
 
 void IdctPutMmxSse2(int16_t* block, uint8_t* dest, ptrdiff_t stride) {
   PutBlock<true>(block, dest, stride);

@@ -146,13 +146,6 @@ template <bool Mmx>
   }
 }
 
-[[gnu::always_inline]] inline void StoreRows(const __m128i* x, int16_t* block) {
-#pragma GCC unroll 8
-  for (int row = 0; row < 8; ++row) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(block + 8 * row), x[row]);
-  }
-}
-
 [[gnu::always_inline]] inline void Store8(uint8_t* p, __m128i v) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
 }
