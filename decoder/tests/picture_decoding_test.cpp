@@ -1,10 +1,14 @@
 // Pixel results of picture types that the test encoders do not produce:
-// MPEG-1 D pictures and MPEG-2 field pictures with their reference fields.
+// MPEG-1 D pictures and MPEG-2 field pictures with their reference fields;
+// and how far the slice decoder reads into the padding behind damaged slices.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "decoder/decoder.h"
+#include "decoder/scanner.h"
+#include "decoder/slice.h"
 #include "stream_builder.h"
 
 namespace kovalmo {
@@ -227,6 +231,61 @@ TEST(PictureDecodingTest, FramePictureAfterALoneFirstFieldStartsItsOwnPicture) {
   const auto out = Decode(units);
   ASSERT_EQ(out.size(), 2u);
   for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[1], 16, y), 30) << "line " << y;
+}
+
+// Slices of random bytes (some rich in escape codes and long codes, some all
+// ones) in a buffer that ends with exactly the zero padding a unit gets, for
+// every picture type and structure: the decoder's last eight-byte load stays
+// inside the buffer (and the address sanitizer sees every byte it reads).
+TEST(SliceDecodingTest, DamagedSlicesAreReadNoFurtherThanTheirPadding) {
+  constexpr int kWidth = 64;
+  constexpr int kHeight = 64;
+  constexpr size_t kLuma = kWidth * kHeight;
+  std::vector<uint8_t> current(kLuma * 3 / 2), reference(kLuma * 3 / 2, 128);
+  DecodedPicture picture;
+  picture.width = kWidth;
+  picture.height = kHeight;
+  picture.planes = {current.data(), current.data() + kLuma, current.data() + kLuma * 5 / 4};
+  picture.fieldDctMap.resize(kLuma / 256);
+  const std::array<const uint8_t*, 3> top = {reference.data(), reference.data() + kLuma,
+                                              reference.data() + kLuma * 5 / 4};
+  const std::array<const uint8_t*, 3> bottom = {top[0] + kWidth, top[1] + kWidth / 2, top[2] + kWidth / 2};
+  const SliceKernels kernels{SelectIdct(0), SelectMc(0)};
+
+  std::mt19937 rng(5);
+  constexpr uint8_t kEscapeRich[] = {0x04, 0x06, 0x02, 0x01, 0x00, 0xFF, 0x0C, 0x10};
+  for (int trial = 0; trial < 3000; ++trial) {
+    StreamState state;
+    state.mpeg1 = trial % 5 == 0;
+    state.pictureCodingType = 1 + trial % 4;
+    if (!state.mpeg1 && state.pictureCodingType == kPictureD) state.pictureCodingType = kPictureI;
+    state.pictureStructure = state.mpeg1 ? kFramePicture : 1 + (trial / 4) % 3;
+    state.framePredFrameDct = (trial / 12) % 2;
+    state.concealmentVectors = (trial / 24) % 2;
+    state.intraVlcFormat = (trial / 48) % 2;
+    state.qScaleType = (trial / 96) % 2;
+    state.intraDcPrecision = (trial / 7) % 4;
+    state.scanTable = trial % 3 ? &kZigZagScan : &kAlternateScan;
+    state.forwardRSize = state.forwardVRSize = static_cast<int>(rng() % 9);
+    state.backwardRSize = state.backwardVRSize = static_cast<int>(rng() % 9);
+    state.intraMatrix.fill(static_cast<uint8_t>(1 + rng() % 255));
+    state.nonIntraMatrix.fill(static_cast<uint8_t>(1 + rng() % 255));
+    state.forwardTop = state.backwardTop = top;
+    state.forwardBottom = state.backwardBottom = bottom;
+
+    const size_t size = 1 + rng() % 400;
+    std::vector<uint8_t> buffer(size + kUnitPadding, 0);
+    for (size_t i = 0; i < size; ++i) {
+      switch (trial % 3) {
+        case 0: buffer[i] = static_cast<uint8_t>(rng()); break;
+        case 1: buffer[i] = rng() % 2 ? kEscapeRich[rng() % 8] : static_cast<uint8_t>(rng()); break;
+        default: buffer[i] = 0xFF; break;
+      }
+    }
+    const int rows = state.pictureStructure == kFramePicture ? kHeight / 16 : kHeight / 32;
+    DecodeSlice(state, kernels, 1 + trial % rows, std::span(buffer).first(size), picture);
+    ASSERT_LE(state.bits.next + 8, buffer.data() + buffer.size()) << "trial " << trial << ", size " << size;
+  }
 }
 
 }  // namespace
