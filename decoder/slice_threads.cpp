@@ -29,7 +29,10 @@ bool RowsAreIndependent(const StreamState& s, const DecodedPicture& picture) {
 
 SliceThreads::SliceThreads(int threads) {
   rowLast_.fill(-1);
-  for (int i = 1; i < threads; ++i) workers_.push_back(std::make_unique<Worker>());
+  for (int i = 1; i < threads; ++i) {
+    workers_.push_back(std::make_unique<Worker>());
+    workers_.back()->index = workers_.size();
+  }
   for (size_t i = 0; i < workers_.size(); ++i) {
     try {
       workers_[i]->thread = std::thread([this, w = workers_[i].get()] { WorkerLoop(*w); });
@@ -69,24 +72,39 @@ void SliceThreads::GroupRows() {
   for (const Slice& s : slices_) rowLast_[static_cast<size_t>(s.code)] = -1;
 }
 
-void SliceThreads::DecodeRows(StreamState& state, DecodedPicture& picture) {
-  for (size_t row = nextRow_.fetch_add(1, std::memory_order_relaxed); row < rowFirst_.size();
-       row = nextRow_.fetch_add(1, std::memory_order_relaxed)) {
-    for (int i = rowFirst_[row]; i >= 0; i = nextInRow_[static_cast<size_t>(i)]) {
-      const Slice& s = slices_[static_cast<size_t>(i)];
-      DecodeSlice(state, *kernels_, s.code, std::span<const uint8_t>(bytes_.data() + s.offset, s.size), picture);
-    }
+void SliceThreads::DecodeRow(size_t row, StreamState& state, DecodedPicture& picture) {
+  for (int i = rowFirst_[row]; i >= 0; i = nextInRow_[static_cast<size_t>(i)]) {
+    const Slice& s = slices_[static_cast<size_t>(i)];
+    DecodeSlice(state, *kernels_, s.code, std::span<const uint8_t>(bytes_.data() + s.offset, s.size), picture);
+  }
+}
+
+// Each thread decodes its own band of consecutive rows from the top, then
+// takes what is left of the other bands from their bottom ends. A thread
+// keeps to the same part of every picture, so the reference samples it
+// predicts from are mostly the ones it wrote itself, still in its own cache.
+void SliceThreads::DecodeRows(size_t thread, StreamState& state, DecodedPicture& picture) {
+  const size_t threads = workers_.size() + 1;
+  const size_t rows = rowFirst_.size();
+  const auto band = [&](size_t t) { return std::pair(rows * t / threads, rows * (t + 1) / threads); };
+  const auto [begin, end] = band(thread);
+  for (size_t row = begin; row < end; ++row)
+    if (!taken_[row].exchange(true, std::memory_order_relaxed)) DecodeRow(row, state, picture);
+  for (size_t k = 1; k < threads; ++k) {
+    const auto [first, last] = band((thread + k) % threads);
+    for (size_t row = last; row-- > first && !taken_[row].exchange(true, std::memory_order_relaxed);)
+      DecodeRow(row, state, picture);
   }
 }
 
 void SliceThreads::Decode(StreamState& state, const SliceKernels& kernels, DecodedPicture& picture) {
   GroupRows();
   kernels_ = &kernels;
-  nextRow_.store(0, std::memory_order_relaxed);
   if (workers_.empty() || rowFirst_.size() < 2 || !RowsAreIndependent(state, picture)) {
     for (const Slice& s : slices_)
       DecodeSlice(state, kernels, s.code, std::span<const uint8_t>(bytes_.data() + s.offset, s.size), picture);
   } else {
+    for (size_t row = 0; row < rowFirst_.size(); ++row) taken_[row].store(false, std::memory_order_relaxed);
     // Every slice starts from the picture's parameters alone (its predictors,
     // quantiser and bit window are set up at its start), so neither the order
     // of the rows nor the copy of the state that decodes them changes a sample.
@@ -102,7 +120,7 @@ void SliceThreads::Decode(StreamState& state, const SliceKernels& kernels, Decod
       running_ = workers_.size();
     }
     start_.notify_all();
-    DecodeRows(state, picture);
+    DecodeRows(0, state, picture);
     {
       std::unique_lock lock(mutex_);
       finished_.wait(lock, [this] { return running_ == 0; });
@@ -125,7 +143,7 @@ void SliceThreads::WorkerLoop(Worker& worker) {
     if (stop_) return;
     done = job_;
     lock.unlock();
-    DecodeRows(worker.state, worker.picture);
+    DecodeRows(worker.index, worker.state, worker.picture);
     lock.lock();
     if (--running_ == 0) finished_.notify_one();
   }

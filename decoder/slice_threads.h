@@ -61,13 +61,15 @@ class SliceThreads {
   // What a worker decodes with: its own copy of the stream state and its own
   // view of the picture (same planes, own field-DCT map).
   struct Worker {
+    size_t index = 0;  // 1.. (the calling thread is 0)
     StreamState state;
     DecodedPicture picture;
     std::thread thread;
   };
 
   void GroupRows();
-  void DecodeRows(StreamState& state, DecodedPicture& picture);
+  void DecodeRow(size_t row, StreamState& state, DecodedPicture& picture);
+  void DecodeRows(size_t thread, StreamState& state, DecodedPicture& picture);
   void WorkerLoop(Worker& worker);
 
   std::vector<uint8_t> bytes_;
@@ -78,10 +80,10 @@ class SliceThreads {
   std::vector<int> nextInRow_;
   std::array<int, 176> rowLast_{};  // by slice code; -1 = no slice yet
 
-  // Shared with the workers while a batch is decoded: the kernels, and the
-  // next row that a thread may take.
+  // Shared with the workers while a batch is decoded: the kernels, and which
+  // rows a thread has taken.
   const SliceKernels* kernels_ = nullptr;
-  std::atomic<size_t> nextRow_{0};
+  std::array<std::atomic<bool>, 176> taken_{};
 
   std::vector<std::unique_ptr<Worker>> workers_;
   std::mutex mutex_;
