@@ -3,6 +3,7 @@
 #if defined(__x86_64__)
 
 #include <emmintrin.h>
+#include <xmmintrin.h>
 
 #include "decoder/dsp/mc_table.h"
 
@@ -29,6 +30,15 @@ inline void Store(uint8_t* p, __m128i v) {
   }
 }
 
+// Reference pictures are larger than the second-level cache, and the next
+// macroblock usually reads the bytes just right of these at a similar vector:
+// fetching them now overlaps the cache misses with this macroblock's work.
+template <int Width>
+inline void PrefetchNext(const uint8_t* src, uint8_t* dest) {
+  _mm_prefetch(reinterpret_cast<const char*>(src + 4 * Width), _MM_HINT_T0);
+  _mm_prefetch(reinterpret_cast<const char*>(dest + 4 * Width), _MM_HINT_T0);
+}
+
 template <int Width, bool HalfX, bool HalfY, bool Average>
 void Predict(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows) {
   if constexpr (HalfX && HalfY) {
@@ -42,6 +52,7 @@ void Predict(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows) {
     __m128i upperAverage = _mm_avg_epu8(upperLeft, upperRight);
     __m128i upperOdd = _mm_xor_si128(upperLeft, upperRight);
     for (; rows > 0; --rows, dest += stride, src += stride) {
+      PrefetchNext<Width>(src, dest);
       const __m128i lowerLeft = Load<Width>(src + stride);
       const __m128i lowerRight = Load<Width>(src + stride + 1);
       const __m128i lowerAverage = _mm_avg_epu8(lowerLeft, lowerRight);
@@ -57,6 +68,7 @@ void Predict(uint8_t* dest, const uint8_t* src, ptrdiff_t stride, int rows) {
   } else {
     // pavgb computes (a + b + 1) >> 1 exactly.
     for (; rows > 0; --rows, dest += stride, src += stride) {
+      PrefetchNext<Width>(src, dest);
       __m128i value = Load<Width>(src);
       if constexpr (HalfX) value = _mm_avg_epu8(value, Load<Width>(src + 1));
       if constexpr (HalfY) value = _mm_avg_epu8(value, Load<Width>(src + stride));
