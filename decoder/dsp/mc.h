@@ -25,7 +25,8 @@ McTable SelectMc(uint32_t flags);
 // points at the start of the destination macroblock row); half: upper (0) or
 // lower (1) 16x8 half of the destination; offsets are added to source and
 // destination addresses (halved for chroma); mvx, mvy in half-pel units;
-// stride is the luma stride in use; rows is 16 or 8.
+// stride is the luma stride in use; rows is 16 or 8. x, the offsets and the
+// stride are never negative, so they are halved by shifts.
 // Defined here so that the slice decoder inlines it into each prediction.
 inline void PredictMacroblock(const McFunction* halfTable, int x, int y, int half, ptrdiff_t sourceOffset,
                               ptrdiff_t destOffset, int mvx, int mvy, uint8_t* const dest[3],
@@ -38,13 +39,13 @@ inline void PredictMacroblock(const McFunction* halfTable, int x, int y, int hal
 
   const int cmvx = mvx / 2;
   const int cmvy = mvy / 2;
-  const ptrdiff_t chromaStride = stride / 2;
+  const ptrdiff_t chromaStride = stride >> 1;
   const int chromaIndex = 4 + (((cmvy & 1) << 1) | (cmvx & 1));
   const ptrdiff_t source =
-      chromaStride * ((y + cmvy) >> 1) + ((x + cmvx) >> 1) + sourceOffset / 2;
-  const ptrdiff_t target = half * 4 * chromaStride + x / 2 + destOffset / 2;
+      chromaStride * ((y + cmvy) >> 1) + ((x + cmvx) >> 1) + (sourceOffset >> 1);
+  const ptrdiff_t target = half * 4 * chromaStride + (x >> 1) + (destOffset >> 1);
   for (int plane = 1; plane < 3; ++plane) {
-    halfTable[chromaIndex](dest[plane] + target, ref[plane] + source, chromaStride, rows / 2);
+    halfTable[chromaIndex](dest[plane] + target, ref[plane] + source, chromaStride, rows >> 1);
   }
 }
 
