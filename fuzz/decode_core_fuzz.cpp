@@ -79,15 +79,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t seed = static_cast<uint32_t>(data[1] << 8 | data[2]) | 1;
   const std::span<const uint8_t> rest(data + 3, size - 3);
 
-  // One decoder of each kind for every input, so that their picture stores
-  // are allocated once.
+  if (compareThreads) {
+    // Fresh decoders, so that samples left in their records by earlier
+    // inputs are the same for both.
+    kovalmo::Decoder single(0);
+    kovalmo::Decoder threaded(0, 2);
+    ReadingSink singleSink;
+    ReadingSink threadedSink;
+    if (Decode(single, singleSink, flags, program, true, seed, rest) !=
+        Decode(threaded, threadedSink, flags, program, true, seed, rest))
+      __builtin_trap();
+    return 0;
+  }
+  // One decoder for every other input, so that its picture store is allocated once.
   static kovalmo::Decoder decoder(0);
   static ReadingSink sink;
-  const uint32_t sum = Decode(decoder, sink, flags, program, compareThreads, seed, rest);
-  if (compareThreads) {
-    static kovalmo::Decoder threaded(0, 2);
-    static ReadingSink threadedSink;
-    if (Decode(threaded, threadedSink, flags, program, true, seed, rest) != sum) __builtin_trap();
-  }
+  Decode(decoder, sink, flags, program, false, seed, rest);
   return 0;
 }
