@@ -65,6 +65,11 @@ TEST(KovalmoDecodeTest, I420AndMd5DescribeTheSamePictures) {
     EXPECT_EQ(index, i);
     EXPECT_EQ(digest, expected.HexDigest()) << "picture " << i;
   }
+
+  const ToolRun threaded =
+      Decode("--cpu-flags 0 --threads 2 --format md5 " + Stream("mpeg2_progressive_352x288.m2v"));
+  ASSERT_EQ(threaded.exitCode, 0) << threaded.err;
+  EXPECT_EQ(threaded.out, md5.out);
 }
 
 TEST(KovalmoDecodeTest, Y4mFramesFollowTheHeaderAndProgramStreamsAreDemultiplexed) {
@@ -99,6 +104,7 @@ TEST(KovalmoDecodeTest, BadUsageAndUnusableInputFailWithAMessage) {
       {"--speed 3 " + Stream("mpeg1_352x288.m1v"), 2, "unknown option '--speed'"},
       {"--format png " + Stream("mpeg1_352x288.m1v"), 2, "unknown format 'png'"},
       {"--cpu-flags fast " + Stream("mpeg1_352x288.m1v"), 2, "--cpu-flags takes a number"},
+      {"--threads 0 " + Stream("mpeg1_352x288.m1v"), 2, "--threads takes a number from 1 to 16"},
       {"--format null", 2, "no INPUT given"},
       {missing, 1, "cannot open"},
       {"--format null " + notVideo, 1, "no MPEG-1/MPEG-2 video pictures found"},
