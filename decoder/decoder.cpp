@@ -78,6 +78,7 @@ int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8
       // A rejected sequence extension (not 4:2:0, or larger than the size
       // fields can say) describes a sequence this decoder cannot decode.
       if (ParseExtension(state_, unit, diagnostics_) != 0) {
+        DeliverHeldReference(ctx);
         DropPictures();
         ctx.waitingForSequence = true;
       }
@@ -115,11 +116,13 @@ void Decoder::SequenceHeader(DecoderContext& ctx, std::span<const uint8_t> unit)
     refusedWidth_ = width;
     refusedHeight_ = height;
     sizeRefused_ = true;
+    DeliverHeldReference(ctx);
     DropPictures();
     ctx.waitingForSequence = true;
     return;
   }
   if (ctx.waitingForSequence || width != state_.lastWidth || height != state_.lastHeight) {
+    DeliverHeldReference(ctx);
     DropPictures();
     ctx.waitingForSequence = false;
     state_.lastWidth = width;
@@ -127,6 +130,14 @@ void Decoder::SequenceHeader(DecoderContext& ctx, std::span<const uint8_t> unit)
     // Interlaced sequences round the coded height up to 32 lines.
     store_.Reserve(width, (height + 31) & ~31);
   }
+}
+
+// A sequence that ends without a sequence end code still holds its last
+// reference back for display order; a new sequence of another size must not
+// drop it unseen.
+void Decoder::DeliverHeldReference(DecoderContext& ctx) {
+  DecodedPicture* newer = state_.newerReference;
+  if (newer && !newer->delivered) Deliver(ctx, *newer);
 }
 
 void Decoder::DropPictures() {
@@ -215,7 +226,9 @@ bool Decoder::StartPicture(DecoderContext& ctx) {
     record->aspectRatioCode = state_.aspectRatioCode;
     record->frameRateCode = state_.frameRateCode;
     record->progressiveSequence = state_.progressiveSequence;
-    record->topFieldFirst = state_.topFieldFirst;
+    // Field pictures code top_field_first as 0: the field that comes first
+    // in the stream is shown first.
+    record->topFieldFirst = IsFieldPicture(state_) ? state_.pictureStructure == kTopField : state_.topFieldFirst;
     record->repeatFirstField = state_.repeatFirstField;
     record->progressiveFrame = state_.progressiveFrame;
     record->mpeg1 = state_.mpeg1;

@@ -66,6 +66,7 @@ class Decoder : public UnitHandler {
   void SetReferencePlanes();
   int EndPicture(DecoderContext& ctx, uint8_t nextCode);
   void Deliver(DecoderContext& ctx, DecodedPicture& picture);
+  void DeliverHeldReference(DecoderContext& ctx);
   void DropPictures();
   void CollectSlice(uint8_t code, std::span<const uint8_t> unit);
   void DecodeCollectedSlices();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder/aspect.h"
 #include "decoder/decoder.h"
 #include "decoder/dsp/cpu.h"
 #include "tools/md5.h"
@@ -94,7 +95,7 @@ Options ParseOptions(int argc, char** argv) {
   return o;
 }
 
-// Y4M frame-rate and sample-aspect fields from the MPEG codes.
+// Y4M frame-rate field from the MPEG code.
 std::string Y4mRate(int code) {
   static const char* const rates[] = {"25:1",    "24000:1001", "24:1", "25:1",       "30000:1001",
                                       "30:1",    "50:1",       "60000:1001", "60:1"};
@@ -113,30 +114,28 @@ class PictureWriter : public kovalmo::StampingSink {
 
  protected:
   int DeliverPicture(kovalmo::DecodedPicture& p) override {
-    ++shown_;
+    if (failed_) return 0;
     const int w = p.visibleWidth;
     const int h = p.visibleHeight;
-    if (format_ == Format::Null) {
-      width_ = w;
-      height_ = h;
-      return 0;
-    }
     if (format_ == Format::Y4m) {
-      if (shown_ == 1) {
-        const char interlace = p.mpeg1 || p.progressiveSequence ? 'p' : (p.topFieldFirst ? 't' : 'b');
-        // MPEG-1 sites chroma between the luma samples, MPEG-2 beside the left one.
-        std::fprintf(out_, "YUV4MPEG2 W%d H%d F%s I%c A0:0 %s\n", w, h, Y4mRate(p.frameRateCode).c_str(), interlace,
-                     p.mpeg1 ? "C420jpeg" : "C420mpeg2");
+      if (shown_ == 0) {
+        WriteY4mHeader(p);
       } else if (w != width_ || h != height_) {
-        std::fprintf(stderr, "kovalmo-decode: the picture size changes to %dx%d; Y4M holds one size (use --format i420)\n", w, h);
+        // A Y4M file holds pictures of one size: stop before the first picture
+        // that would not match its header.
+        std::fprintf(stderr,
+                     "kovalmo-decode: the picture size changes from %dx%d to %dx%d at picture %u; Y4M holds one "
+                     "size, so the output ends here (use --format i420 or md5)\n",
+                     width_, height_, w, h, p.displayIndex);
         failed_ = true;
+        return 0;
       }
       std::fputs("FRAME\n", out_);
     }
-    if (shown_ == 1 || format_ != Format::Y4m) {
-      width_ = w;
-      height_ = h;
-    }
+    ++shown_;
+    width_ = w;
+    height_ = h;
+    if (format_ == Format::Null) return 0;
     kovalmo::Md5 md5;
     const auto rows = [&](const uint8_t* plane, int stride, int cols, int lines) {
       for (int y = 0; y < lines; ++y) {
@@ -155,6 +154,16 @@ class PictureWriter : public kovalmo::StampingSink {
   }
 
  private:
+  void WriteY4mHeader(const kovalmo::DecodedPicture& p) {
+    const char interlace = p.mpeg1 || p.progressiveSequence ? 'p' : (p.topFieldFirst ? 't' : 'b');
+    const kovalmo::SampleAspect aspect =
+        kovalmo::SampleAspectRatio(p.aspectRatioCode, p.mpeg1, p.visibleWidth, p.visibleHeight);
+    // MPEG-1 sites chroma between the luma samples, MPEG-2 beside the left one.
+    std::fprintf(out_, "YUV4MPEG2 W%d H%d F%s I%c A%d:%d %s\n", p.visibleWidth, p.visibleHeight,
+                 Y4mRate(p.frameRateCode).c_str(), interlace, aspect.num, aspect.den,
+                 p.mpeg1 ? "C420jpeg" : "C420mpeg2");
+  }
+
   Format format_;
   std::FILE* out_;
   uint32_t shown_ = 0;
@@ -207,10 +216,13 @@ int main(int argc, char** argv) {
       demuxer->Push(data);
     else
       decoder->Feed(data);
+    if (writer.failed()) break;
   }
   if (in.bad()) Fail("cannot read " + options.input + ": " + std::strerror(errno));
-  if (demuxer) demuxer->Finish();
-  decoder->Flush();
+  if (!writer.failed()) {
+    if (demuxer) demuxer->Finish();
+    decoder->Flush();
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   std::fflush(out);

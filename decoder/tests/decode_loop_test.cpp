@@ -170,22 +170,30 @@ TEST(DecodeLoopTest, DurationsFollowFrameRateAndRepeatedFields) {
   }
 }
 
-TEST(DecodeLoopTest, SizeChangeDropsReferencesAndSameSizeKeepsThem) {
-  for (const int width : {16, 32}) {
+TEST(DecodeLoopTest, NewSequenceDeliversTheHeldReferenceAndKeepsItOnlyAtTheSameSize) {
+  struct Case {
+    int width;
+    std::vector<int64_t> arrivals;
+  };
+  const Case cases[] = {
+      {16, {0, 1, 2}},
+      // P1 is still held for display order when the new size comes: it is
+      // shown, then dropped as a reference, so P2 has none and is skipped.
+      {32, {0, 1}},
+      // The same for a sequence of a size that is refused.
+      {3840, {0, 1}},
+  };
+  for (const Case& c : cases) {
     Fixture f;
     std::vector<Unit> units = {SequenceHeader(16, 16)};
     AddPicture(units, kPictureI, 0);
     AddPicture(units, kPictureP, 1);
-    units.push_back(SequenceHeader(width, 16));
+    units.push_back(SequenceHeader(c.width, 16));
     AddPicture(units, kPictureP, 2);
     units.push_back(testing::SequenceEnd());
     testing::FeedUnits(f.decoder, units);
-    if (width == 16) {
-      EXPECT_EQ(f.Arrivals(), (std::vector<int64_t>{0, 1, 2}));
-    } else {
-      // P1 is dropped undelivered; P2 has no references and is skipped.
-      EXPECT_EQ(f.Arrivals(), (std::vector<int64_t>{0}));
-    }
+    f.decoder.Flush();
+    EXPECT_EQ(f.Arrivals(), c.arrivals) << c.width;
   }
 }
 

@@ -38,9 +38,10 @@ struct Unit {
   int64_t arrival = 0;  // arrival time of the sample that completes the unit
 };
 
-inline Unit SequenceHeader(int width, int height, int frameRateCode = 3) {
+inline Unit SequenceHeader(int width, int height, int frameRateCode = 3, int aspectRatioCode = 1) {
   BitWriter w;
-  w.Put(static_cast<uint32_t>(width), 12).Put(static_cast<uint32_t>(height), 12).Put(1, 4);
+  w.Put(static_cast<uint32_t>(width), 12).Put(static_cast<uint32_t>(height), 12);
+  w.Put(static_cast<uint32_t>(aspectRatioCode), 4);
   w.Put(static_cast<uint32_t>(frameRateCode), 4).Put(0x3FFFF, 18).Put(1, 1).Put(112, 10).Put(0, 1);
   w.Put(0, 1).Put(0, 1);  // default matrices
   return {0xB3, w.Bytes()};

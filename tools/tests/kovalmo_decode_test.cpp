@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "decoder/tests/stream_builder.h"
 #include "decoder/tests/test_streams.h"
 #include "tools/md5.h"
 
@@ -43,6 +44,33 @@ ToolRun Decode(const std::string& arguments) {
 }
 
 std::string Stream(const std::string& name) { return "'" + TestStreamPath(name) + "'"; }
+
+// Writes a stream made of `units` to a file of the test's own; returns its quoted path.
+std::string WriteStream(const std::vector<testing::Unit>& units) {
+  const std::string path = ::testing::TempDir() + "kovalmo_decode_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".m2v";
+  const std::vector<uint8_t> bytes = testing::Join(units);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  return "'" + path + "'";
+}
+
+// An MPEG-2 I frame, or an I field pair in the order given.
+void AddPicture(std::vector<testing::Unit>& units, int firstStructure = kFramePicture) {
+  const int second = firstStructure == kTopField ? kBottomField : kTopField;
+  for (const int structure : {firstStructure, second}) {
+    testing::CodingExtension e;
+    e.structure = structure;
+    e.topFieldFirst = structure == kFramePicture;
+    e.progressiveFrame = structure == kFramePicture;
+    units.push_back(testing::PictureHeader(kPictureI));
+    units.push_back(testing::PictureCodingExtension(e));
+    units.push_back(testing::EmptySlice());
+    if (structure == kFramePicture) return;
+  }
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 constexpr size_t kFrameBytes = 352 * 288 * 3 / 2;
 
@@ -114,6 +142,54 @@ TEST(KovalmoDecodeTest, BadUsageAndUnusableInputFailWithAMessage) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
   }
+}
+
+TEST(KovalmoDecodeTest, Y4mHeaderGivesFieldOrderAndSampleAspect) {
+  struct Case {
+    int aspectCode;
+    int progressive;
+    int firstStructure;
+    std::string header;
+  };
+  const Case cases[] = {
+      {2, 0, kTopField, "YUV4MPEG2 W720 H576 F25:1 It A16:15 C420mpeg2"},
+      {3, 0, kBottomField, "YUV4MPEG2 W720 H576 F25:1 Ib A64:45 C420mpeg2"},
+      {1, 1, kFramePicture, "YUV4MPEG2 W720 H576 F25:1 Ip A1:1 C420mpeg2"},
+  };
+  for (const Case& c : cases) {
+    std::vector<testing::Unit> units = {testing::SequenceHeader(720, 576, 3, c.aspectCode),
+                                        testing::SequenceExtension(c.progressive)};
+    AddPicture(units, c.firstStructure);
+    units.push_back(testing::SequenceEnd());
+    const ToolRun run = Decode(WriteStream(units));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(FirstLine(run.out), c.header);
+  }
+}
+
+// Two sequences of different sizes, the first ended by the second's header
+// alone (no sequence end code).
+std::vector<testing::Unit> SizeChangingStream() {
+  std::vector<testing::Unit> units = {testing::SequenceHeader(16, 16), testing::SequenceExtension(1)};
+  AddPicture(units);
+  units.push_back(testing::SequenceHeader(32, 16));
+  units.push_back(testing::SequenceExtension(1));
+  AddPicture(units);
+  return units;
+}
+
+TEST(KovalmoDecodeTest, SizeChangeShowsEveryPictureButEndsY4mBeforeTheNewSize) {
+  const std::string stream = WriteStream(SizeChangingStream());
+  const ToolRun raw = Decode("--format i420 " + stream);
+  ASSERT_EQ(raw.exitCode, 0) << raw.err;
+  EXPECT_EQ(raw.out.size(), 16u * 16 * 3 / 2 + 32u * 16 * 3 / 2);
+
+  const ToolRun y4m = Decode("--format y4m " + stream);
+  EXPECT_EQ(y4m.exitCode, 1);
+  EXPECT_NE(y4m.err.find("the picture size changes from 16x16 to 32x16"), std::string::npos) << y4m.err;
+  const std::string header = FirstLine(y4m.out);
+  EXPECT_EQ(header.rfind("YUV4MPEG2 W16 H16 ", 0), 0u) << header;
+  EXPECT_EQ(y4m.out.size(), header.size() + 1 + 6 + 16 * 16 * 3 / 2) << "one FRAME of 16x16 and nothing more";
 }
 
 TEST(KovalmoDecodeTest, OversizedStreamIsRefused) {
