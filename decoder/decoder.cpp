@@ -25,7 +25,7 @@ int32_t FrameDuration(int frameRateCode, bool repeatFirstField) {
   return repeatFirstField ? period * 3 / 2 : period;
 }
 
-bool IsFieldPicture(const StreamState& s) { return !s.mpeg1 && s.pictureStructure != kFramePicture; }
+bool IsFieldPicture(const PictureParameters& s) { return !s.mpeg1 && s.pictureStructure != kFramePicture; }
 
 }  // namespace
 
@@ -36,97 +36,102 @@ Decoder::Decoder(uint32_t cpuFlags, int sliceThreads)
 
 Decoder::~Decoder() = default;
 
+int Decoder::Feed(std::span<const uint8_t> data, int64_t startTime, int64_t arrivalTime, bool discontinuity) {
+  if (discontinuity) {
+    scanner_.Reset();
+    loop_.waitingForPicture = true;
+    loop_.pictureInProgress = false;
+    loop_.skipCount = 0;
+  }
+  if (startTime != 0) loop_.runningPts = startTime;
+  loop_.arrivalTime = arrivalTime;
+  return ScanUnits(scanner_, *this, data);
+}
+
 void Decoder::InitDecoder(uint32_t cpuFlags) {
   // One thread would have decoded these slices already, and the cleared
   // records keep their samples for the pictures that reuse them.
   DecodeCollectedSlices();
   store_.Clear();
-  state_ = StreamState{};
+  params_ = PictureParameters{};
   kernels_.idct = SelectIdct(cpuFlags);
   kernels_.mc = SelectMc(cpuFlags);
-  context_.ResetScanner();
-  context_.cpuFlags = cpuFlags;
-  context_.waitingForSequence = true;
-  context_.waitingForPicture = false;
-  context_.pictureInProgress = false;
-  context_.skipThisPicture = false;
-  context_.skipCount = 0;
-  context_.pictureCounter = 0;
-  context_.runningPts = 0;
-  context_.arrivalTime = 0;
-  firstFieldOpen_ = false;
+  scanner_.Reset();
+  cpuFlags_ = cpuFlags;
+  loop_ = DecodeLoop{};
+  refs_ = References{};
   sizeRefused_ = false;
   refusedWidth_ = refusedHeight_ = 0;
 }
 
-int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) {
+int Decoder::HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nextCode) {
   // After a discontinuity, which ends a picture unseen.
-  if (!ctx.pictureInProgress) DecodeCollectedSlices();
-  if (ctx.waitingForSequence && code != kSequenceHeaderCode) return 0;
-  if (ctx.waitingForPicture && IsSlice(code)) return 0;
+  if (!loop_.pictureInProgress) DecodeCollectedSlices();
+  if (loop_.waitingForSequence && code != kSequenceHeaderCode) return 0;
+  if (loop_.waitingForPicture && IsSlice(code)) return 0;
   switch (code) {
     case kPictureStartCode:
-      PictureHeader(ctx, unit);
+      PictureHeader(unit);
       break;
     case kUserDataCode:
       HandleUserData(unit, captions_);
       break;
     case kSequenceHeaderCode:
-      SequenceHeader(ctx, unit);
+      SequenceHeader(unit);
       break;
     case kExtensionCode:
       // A rejected sequence extension (not 4:2:0, or larger than the size
       // fields can say) describes a sequence this decoder cannot decode.
-      if (ParseExtension(state_, unit, diagnostics_) != 0) {
-        DeliverHeldReference(ctx);
+      if (ParseExtension(params_, unit, diagnostics_) != 0) {
+        DeliverHeldReference();
         DropPictures();
-        ctx.waitingForSequence = true;
+        loop_.waitingForSequence = true;
       }
       break;
     case kGroupCode:
-      ParseGroupHeader(state_, unit);
+      // Time codes and the closed and broken-link flags change nothing here.
       break;
     default:
       if (IsSlice(code)) {
-        if (!ctx.pictureInProgress && !StartPicture(ctx)) return 0;
-        if (ctx.skipThisPicture || !state_.currentPicture) break;
+        if (!loop_.pictureInProgress && !StartPicture()) return 0;
+        if (loop_.skipThisPicture || !refs_.current) break;
         if (sliceThreads_)
           CollectSlice(code, unit);
         else
-          DecodeSlice(state_, kernels_, code, unit, *state_.currentPicture);
+          DecodeSlice(params_, slice_, kernels_, code, unit, *refs_.current);
       }
       break;
   }
-  return EndPicture(ctx, ctx.unitCode);
+  return EndPicture(nextCode);
 }
 
-void Decoder::SequenceHeader(DecoderContext& ctx, std::span<const uint8_t> unit) {
-  ctx.skipCount = 0;
-  if (ParseSequenceHeader(state_, unit) != 0) return;
-  const int width = state_.codedWidth;
-  const int height = state_.codedHeight;
+void Decoder::SequenceHeader(std::span<const uint8_t> unit) {
+  loop_.skipCount = 0;
+  if (ParseSequenceHeader(params_, unit) != 0) return;
+  const int width = params_.codedWidth;
+  const int height = params_.codedHeight;
   if (!PictureStore::Supports(width, height)) {
     if (width != refusedWidth_ || height != refusedHeight_) {
       char text[160];
       std::snprintf(text, sizeof text,
                     "picture size %dx%d is not supported (at most %dx%d); the sequence is not decoded\n",
-                    state_.horizontalSize, state_.verticalSize, kMaxPictureWidth, kMaxPictureHeight);
+                    params_.horizontalSize, params_.verticalSize, kMaxPictureWidth, kMaxPictureHeight);
       diagnostics_.Write(DiagnosticStream::Error, text);
     }
     refusedWidth_ = width;
     refusedHeight_ = height;
     sizeRefused_ = true;
-    DeliverHeldReference(ctx);
+    DeliverHeldReference();
     DropPictures();
-    ctx.waitingForSequence = true;
+    loop_.waitingForSequence = true;
     return;
   }
-  if (ctx.waitingForSequence || width != state_.lastWidth || height != state_.lastHeight) {
-    DeliverHeldReference(ctx);
+  if (loop_.waitingForSequence || width != refs_.width || height != refs_.height) {
+    DeliverHeldReference();
     DropPictures();
-    ctx.waitingForSequence = false;
-    state_.lastWidth = width;
-    state_.lastHeight = height;
+    loop_.waitingForSequence = false;
+    refs_.width = width;
+    refs_.height = height;
     // Interlaced sequences round the coded height up to 32 lines.
     store_.Reserve(width, (height + 31) & ~31);
   }
@@ -135,125 +140,125 @@ void Decoder::SequenceHeader(DecoderContext& ctx, std::span<const uint8_t> unit)
 // A sequence that ends without a sequence end code still holds its last
 // reference back for display order; a new sequence of another size must not
 // drop it unseen.
-void Decoder::DeliverHeldReference(DecoderContext& ctx) {
-  DecodedPicture* newer = state_.newerReference;
-  if (newer && !newer->delivered) Deliver(ctx, *newer);
+void Decoder::DeliverHeldReference() {
+  DecodedPicture* newer = refs_.newer;
+  if (newer && !newer->delivered) Deliver(*newer);
 }
 
 void Decoder::DropPictures() {
-  if (state_.currentPicture != state_.newerReference && state_.currentPicture != state_.olderReference)
-    PictureStore::ReleasePicture(state_.currentPicture);
-  PictureStore::ReleasePicture(state_.olderReference);
-  PictureStore::ReleasePicture(state_.newerReference);
-  state_.currentPicture = state_.olderReference = state_.newerReference = nullptr;
-  firstFieldOpen_ = false;
+  if (refs_.current != refs_.newer && refs_.current != refs_.older)
+    PictureStore::ReleasePicture(refs_.current);
+  PictureStore::ReleasePicture(refs_.older);
+  PictureStore::ReleasePicture(refs_.newer);
+  refs_.current = refs_.older = refs_.newer = nullptr;
+  refs_.firstFieldOpen = false;
 }
 
-void Decoder::PictureHeader(DecoderContext& ctx, std::span<const uint8_t> unit) {
-  ParsePictureHeader(state_, unit);
-  ctx.waitingForPicture = false;
-  if (!state_.secondField) {
-    ctx.skipThisPicture = false;
-    DecideSkip(ctx);
+void Decoder::PictureHeader(std::span<const uint8_t> unit) {
+  ParsePictureHeader(params_, unit);
+  loop_.waitingForPicture = false;
+  if (!params_.secondField) {
+    loop_.skipThisPicture = false;
+    DecideSkip();
   } else {
     diagnostics_.Write(DiagnosticStream::Output, "Notice!\n");
   }
 }
 
-void Decoder::DecideSkip(DecoderContext& ctx) {
-  const DecodedPicture* older = state_.olderReference;
-  const DecodedPicture* newer = state_.newerReference;
+void Decoder::DecideSkip() {
+  const DecodedPicture* older = refs_.older;
+  const DecodedPicture* newer = refs_.newer;
   bool skip = false;
-  switch (state_.pictureCodingType) {
+  switch (params_.pictureCodingType) {
     case kPictureP:
-      skip = ctx.skipCount >= 4 || !newer || newer->skipped;
+      skip = loop_.skipCount >= 4 || !newer || newer->skipped;
       break;
     case kPictureB:
-      skip = ctx.skipCount > 0 || !older || older->skipped || !newer || newer->skipped;
+      skip = loop_.skipCount > 0 || !older || older->skipped || !newer || newer->skipped;
       break;
     default:
       break;
   }
   if (skip) {
-    ctx.skipThisPicture = true;
-    --ctx.skipCount;
+    loop_.skipThisPicture = true;
+    --loop_.skipCount;
   }
 }
 
-bool Decoder::StartPicture(DecoderContext& ctx) {
-  ctx.pictureInProgress = true;
-  if (state_.secondField && !IsFieldPicture(state_)) {
+bool Decoder::StartPicture() {
+  loop_.pictureInProgress = true;
+  if (params_.secondField && !IsFieldPicture(params_)) {
     // A frame picture after a lone first field is no second field: it starts
     // a picture of its own.
-    state_.secondField = 0;
-    ctx.skipThisPicture = false;
-    DecideSkip(ctx);
+    params_.secondField = 0;
+    loop_.skipThisPicture = false;
+    DecideSkip();
   }
-  const int type = state_.pictureCodingType;
+  const int type = params_.pictureCodingType;
   DecodedPicture* record = nullptr;
-  if (state_.secondField) {
-    if (!state_.currentPicture || !firstFieldOpen_)
-      ctx.skipThisPicture = true;
+  if (params_.secondField) {
+    if (!refs_.current || !refs_.firstFieldOpen)
+      loop_.skipThisPicture = true;
     else
-      record = state_.currentPicture;
-    firstFieldOpen_ = false;
+      record = refs_.current;
+    refs_.firstFieldOpen = false;
   } else {
-    DecodedPicture* current = state_.currentPicture;
+    DecodedPicture* current = refs_.current;
     if (current && current->pictureCodingType == kPictureB && !current->delivered) {
       current->skipped = true;
       PictureStore::ReleasePicture(current);
-      state_.currentPicture = nullptr;
+      refs_.current = nullptr;
     }
-    record = store_.AllocatePicture(state_.codedWidth, state_.codedHeight);
+    record = store_.AllocatePicture(params_.codedWidth, params_.codedHeight);
     if (!record) {
-      InitDecoder(ctx.cpuFlags);
+      InitDecoder(cpuFlags_);
       return false;
     }
-    state_.currentPicture = record;
+    refs_.current = record;
     if (type != kPictureB) {
-      PictureStore::ReleasePicture(state_.olderReference);
-      state_.olderReference = state_.newerReference;
-      state_.newerReference = record;
+      PictureStore::ReleasePicture(refs_.older);
+      refs_.older = refs_.newer;
+      refs_.newer = record;
       // The older reference precedes everything that follows in display order.
-      if (state_.olderReference && !state_.olderReference->delivered) Deliver(ctx, *state_.olderReference);
+      if (refs_.older && !refs_.older->delivered) Deliver(*refs_.older);
     }
-    record->skipped = ctx.skipThisPicture;
+    record->skipped = loop_.skipThisPicture;
     record->delivered = false;
-    record->pts = ctx.runningPts;
-    record->arrivalTime = ctx.arrivalTime;
-    record->visibleWidth = state_.horizontalSize;
-    record->visibleHeight = state_.verticalSize;
-    record->aspectRatioCode = state_.aspectRatioCode;
-    record->frameRateCode = state_.frameRateCode;
-    record->progressiveSequence = state_.progressiveSequence;
+    record->pts = loop_.runningPts;
+    record->arrivalTime = loop_.arrivalTime;
+    record->visibleWidth = params_.horizontalSize;
+    record->visibleHeight = params_.verticalSize;
+    record->aspectRatioCode = params_.aspectRatioCode;
+    record->frameRateCode = params_.frameRateCode;
+    record->progressiveSequence = params_.progressiveSequence;
     // Field pictures code top_field_first as 0: the field that comes first
     // in the stream is shown first.
-    record->topFieldFirst = IsFieldPicture(state_) ? state_.pictureStructure == kTopField : state_.topFieldFirst;
-    record->repeatFirstField = state_.repeatFirstField;
-    record->progressiveFrame = state_.progressiveFrame;
-    record->mpeg1 = state_.mpeg1;
+    record->topFieldFirst = IsFieldPicture(params_) ? params_.pictureStructure == kTopField : params_.topFieldFirst;
+    record->repeatFirstField = params_.repeatFirstField;
+    record->progressiveFrame = params_.progressiveFrame;
+    record->mpeg1 = params_.mpeg1;
     record->pictureCodingType = type;
-    firstFieldOpen_ = IsFieldPicture(state_);
+    refs_.firstFieldOpen = IsFieldPicture(params_);
   }
 
-  bool missing = !state_.olderReference || !state_.newerReference;
+  bool missing = !refs_.older || !refs_.newer;
   // The second field of a frame whose first field is intra may predict from
   // that first field alone, so it needs no older reference.
-  if (state_.secondField && type == kPictureP && record && state_.newerReference == record) missing = false;
+  if (params_.secondField && type == kPictureP && record && refs_.newer == record) missing = false;
   // Intra (I and D) pictures need no reference; coding types outside I, P, B
   // and D cannot be decoded.
   const bool intra = type == kPictureI || type == kPictureD;
   const bool undecodable = type < kPictureI || type > kPictureD;
   if ((!intra && missing) || undecodable) {
-    ctx.skipThisPicture = true;
+    loop_.skipThisPicture = true;
     if (record) record->skipped = true;
   }
-  if (!ctx.skipThisPicture) SetReferencePlanes();
+  if (!loop_.skipThisPicture) SetReferencePlanes();
   return true;
 }
 
 void Decoder::SetReferencePlanes() {
-  const DecodedPicture* current = state_.currentPicture;
+  const DecodedPicture* current = refs_.current;
   const auto planesOf = [current](const DecodedPicture* p) {
     // References always have the size of the picture predicted from them.
     std::array<const uint8_t*, 3> planes{};
@@ -269,39 +274,39 @@ void Decoder::SetReferencePlanes() {
     }
     return planes;
   };
-  const int type = state_.pictureCodingType;
-  const DecodedPicture* forward = type == kPictureB || type == kPictureP ? state_.olderReference : nullptr;
-  const DecodedPicture* backward = type == kPictureB ? state_.newerReference : nullptr;
+  const int type = params_.pictureCodingType;
+  const DecodedPicture* forward = type == kPictureB || type == kPictureP ? refs_.older : nullptr;
+  const DecodedPicture* backward = type == kPictureB ? refs_.newer : nullptr;
   // A P field pair's second field without an older reference predicts from
   // its first field only.
-  if (state_.secondField && type == kPictureP && !forward) forward = current;
-  state_.forwardTop = planesOf(forward);
-  state_.forwardBottom = lineBelow(state_.forwardTop);
-  state_.backwardTop = planesOf(backward);
-  state_.backwardBottom = lineBelow(state_.backwardTop);
+  if (params_.secondField && type == kPictureP && !forward) forward = current;
+  params_.forwardTop = planesOf(forward);
+  params_.forwardBottom = lineBelow(params_.forwardTop);
+  params_.backwardTop = planesOf(backward);
+  params_.backwardBottom = lineBelow(params_.backwardTop);
   // The second field of a P frame predicts from the first field of its own
   // frame as the most recent field of the other parity.
-  if (state_.secondField && type == kPictureP && IsFieldPicture(state_)) {
-    if (state_.pictureStructure == kBottomField)
-      state_.forwardTop = planesOf(current);
+  if (params_.secondField && type == kPictureP && IsFieldPicture(params_)) {
+    if (params_.pictureStructure == kBottomField)
+      params_.forwardTop = planesOf(current);
     else
-      state_.forwardBottom = lineBelow(planesOf(current));
+      params_.forwardBottom = lineBelow(planesOf(current));
   }
 }
 
-int Decoder::EndPicture(DecoderContext& ctx, uint8_t nextCode) {
-  if (!ctx.pictureInProgress || !(nextCode == kPictureStartCode || nextCode >= 0xB0)) return 0;
-  ctx.pictureInProgress = false;
+int Decoder::EndPicture(uint8_t nextCode) {
+  if (!loop_.pictureInProgress || !(nextCode == kPictureStartCode || nextCode >= 0xB0)) return 0;
+  loop_.pictureInProgress = false;
   DecodeCollectedSlices();
-  DecodedPicture* current = state_.currentPicture;
-  if (!current || (IsFieldPicture(state_) && !state_.secondField)) return 1;
+  DecodedPicture* current = refs_.current;
+  if (!current || (IsFieldPicture(params_) && !params_.secondField)) return 1;
   if (current->pictureCodingType == kPictureB && !current->delivered) {
-    Deliver(ctx, *current);
+    Deliver(*current);
     PictureStore::ReleasePicture(current);
-    state_.currentPicture = nullptr;
+    refs_.current = nullptr;
   }
-  DecodedPicture* newer = state_.newerReference;
-  if ((nextCode == kSequenceEndCode || nextCode == kGroupCode) && newer && !newer->delivered) Deliver(ctx, *newer);
+  DecodedPicture* newer = refs_.newer;
+  if ((nextCode == kSequenceEndCode || nextCode == kGroupCode) && newer && !newer->delivered) Deliver(*newer);
   return 1;
 }
 
@@ -312,37 +317,30 @@ void Decoder::CollectSlice(uint8_t code, std::span<const uint8_t> unit) {
 }
 
 void Decoder::DecodeCollectedSlices() {
-  if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(state_, kernels_, *state_.currentPicture);
+  if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(params_, kernels_, *refs_.current);
 }
 
-void Decoder::Deliver(DecoderContext& ctx, DecodedPicture& picture) {
+void Decoder::Deliver(DecodedPicture& picture) {
   picture.duration = FrameDuration(picture.frameRateCode, picture.repeatFirstField);
-  picture.pts = ctx.runningPts;
-  ctx.runningPts += picture.duration;
-  picture.displayIndex = ctx.pictureCounter++;
-  if (!picture.skipped) ctx.skipCount = sink_ ? sink_->DeliverStamped(picture) : 0;
+  picture.pts = loop_.runningPts;
+  loop_.runningPts += picture.duration;
+  picture.displayIndex = loop_.pictureCounter++;
+  if (!picture.skipped) loop_.skipCount = sink_ ? sink_->DeliverStamped(picture) : 0;
   picture.delivered = true;
 }
 
 int Decoder::Flush() {
-  DecoderContext& ctx = context_;
   // Close the unit being collected as if the sequence ended after it.
-  const uint8_t finished = ctx.unitCode;
-  const size_t length = ctx.writePos;
-  std::memset(ctx.unitBuffer.data() + length, 0, kUnitPadding);
-  ctx.ResetScanner();
-  ctx.unitCode = kSequenceEndCode;
-  const int completed = HandleUnit(ctx, finished, std::span<const uint8_t>(ctx.unitBuffer.data(), length));
-  ctx.ResetScanner();
-  DecodedPicture* current = state_.currentPicture;
+  const int completed = FinishUnit(scanner_, *this, kSequenceEndCode);
+  DecodedPicture* current = refs_.current;
   if (current && current->pictureCodingType == kPictureB && !current->delivered) {
     // A B frame that lacks its second field is not shown.
     current->skipped = true;
     PictureStore::ReleasePicture(current);
-    state_.currentPicture = nullptr;
+    refs_.current = nullptr;
   }
-  if (state_.newerReference && !state_.newerReference->delivered) Deliver(ctx, *state_.newerReference);
-  firstFieldOpen_ = false;
+  if (refs_.newer && !refs_.newer->delivered) Deliver(*refs_.newer);
+  refs_.firstFieldOpen = false;
   return completed;
 }
 

@@ -12,10 +12,10 @@
 #include "decoder/delivery.h"
 #include "decoder/diagnostics.h"
 #include "decoder/headers.h"
+#include "decoder/picture_params.h"
 #include "decoder/picture_store.h"
 #include "decoder/scanner.h"
 #include "decoder/slice.h"
-#include "decoder/stream_state.h"
 
 namespace kovalmo {
 
@@ -32,17 +32,17 @@ class Decoder : public UnitHandler {
   // Clears all state and the picture store and waits for a sequence header.
   void InitDecoder(uint32_t cpuFlags);
 
-  // Feeds one input sample (see FeedInput); returns the completed pictures.
+  // Feeds one input sample. `startTime` (100 ns, 0 = none) becomes the running
+  // time; `discontinuity` drops the partial unit and makes the decoder wait
+  // for the next picture header. Returns the number of completed pictures.
   int Feed(std::span<const uint8_t> data, int64_t startTime = 0, int64_t arrivalTime = 0,
-           bool discontinuity = false) {
-    return FeedInput(context_, *this, data, startTime, arrivalTime, discontinuity ? 1 : 0);
-  }
+           bool discontinuity = false);
 
   // End of input: decodes the unit still being collected and delivers the
   // pictures still waiting for their turn. Returns the completed pictures.
   int Flush();
 
-  int HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) override;
+  int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nextCode) override;
 
   // The shown picture delivered last (for re-delivery), or none.
   DecodedPicture* FindNewestShown() { return store_.FindNewestShown(); }
@@ -53,33 +53,55 @@ class Decoder : public UnitHandler {
 
   // True once a sequence header was refused for its picture size.
   bool sizeRefused() const { return sizeRefused_; }
-
-  const DecoderContext& context() const { return context_; }
-  DecoderContext& context() { return context_; }
-  const StreamState& state() const { return state_; }
+  // Pictures that have had their turn in display order, shown or skipped.
+  uint32_t picturesInDisplayOrder() const { return loop_.pictureCounter; }
 
  private:
-  void SequenceHeader(DecoderContext& ctx, std::span<const uint8_t> unit);
-  void PictureHeader(DecoderContext& ctx, std::span<const uint8_t> unit);
-  void DecideSkip(DecoderContext& ctx);
-  bool StartPicture(DecoderContext& ctx);
+  // Where the decode loop stands between units.
+  struct DecodeLoop {
+    bool waitingForSequence = true;
+    bool waitingForPicture = false;
+    bool pictureInProgress = false;
+    bool skipThisPicture = false;
+    int skipCount = 0;
+    uint32_t pictureCounter = 0;
+    int64_t runningPts = 0;   // 100 ns
+    int64_t arrivalTime = 0;  // 100 ns
+  };
+  // The records of the picture store the decode loop holds.
+  struct References {
+    DecodedPicture* current = nullptr;
+    DecodedPicture* older = nullptr;
+    DecodedPicture* newer = nullptr;
+    int width = 0;  // size of the sequence the references belong to
+    int height = 0;
+    bool firstFieldOpen = false;  // a first field waits for its second field
+  };
+
+  void SequenceHeader(std::span<const uint8_t> unit);
+  void PictureHeader(std::span<const uint8_t> unit);
+  void DecideSkip();
+  bool StartPicture();
   void SetReferencePlanes();
-  int EndPicture(DecoderContext& ctx, uint8_t nextCode);
-  void Deliver(DecoderContext& ctx, DecodedPicture& picture);
-  void DeliverHeldReference(DecoderContext& ctx);
+  int EndPicture(uint8_t nextCode);
+  void Deliver(DecodedPicture& picture);
+  void DeliverHeldReference();
   void DropPictures();
   void CollectSlice(uint8_t code, std::span<const uint8_t> unit);
   void DecodeCollectedSlices();
 
-  DecoderContext context_;
-  StreamState state_;
+  uint32_t cpuFlags_ = 0;
+  UnitScanner scanner_;
+  DecodeLoop loop_;
+  PictureParameters params_;
+  References refs_;
   PictureStore store_;
   SliceKernels kernels_;
-  std::unique_ptr<SliceThreads> sliceThreads_;  // none: slices are decoded as they arrive
+  SliceContext slice_;                          // slices decoded as they arrive
+  std::unique_ptr<SliceThreads> sliceThreads_;  // or collected and decoded on several threads
   Diagnostics diagnostics_;
   PictureSink* sink_ = nullptr;
   CaptionSink* captions_ = nullptr;
-  bool firstFieldOpen_ = false;  // a first field waits for its second field
   bool sizeRefused_ = false;
   int refusedWidth_ = 0;
   int refusedHeight_ = 0;

@@ -31,14 +31,14 @@ void LoadMatrix(std::array<uint8_t, 64>& matrix, const HeaderBytes& h, size_t fi
         static_cast<uint8_t>(h[first + i] << shift | h[first + i + 1] >> (8 - shift));
 }
 
-void ParseSequenceExtension(StreamState& state, const HeaderBytes& h) {
+void ParseSequenceExtension(PictureParameters& state, const HeaderBytes& h) {
   state.progressiveSequence = (h[1] >> 3) & 1;
   state.mpeg1 = 0;
   // Interlaced sequences code whole frame pairs of field macroblock rows.
   if (!state.progressiveSequence) state.codedHeight = RoundUp(state.verticalSize, 32);
 }
 
-void ParseQuantMatrixExtension(StreamState& state, const HeaderBytes& h) {
+void ParseQuantMatrixExtension(PictureParameters& state, const HeaderBytes& h) {
   size_t shift = 0;
   if (h[0] & 0x08) {
     LoadMatrix(state.intraMatrix, h, 0, 5);
@@ -47,7 +47,7 @@ void ParseQuantMatrixExtension(StreamState& state, const HeaderBytes& h) {
   if (h[shift] & 0x04) LoadMatrix(state.nonIntraMatrix, h, shift, 6);
 }
 
-void ParsePictureCodingExtension(StreamState& state, const HeaderBytes& h) {
+void ParsePictureCodingExtension(PictureParameters& state, const HeaderBytes& h) {
   state.forwardRSize = static_cast<int>(h[0] & 0x0F) - 1;
   state.forwardVRSize = static_cast<int>(h[1] >> 4) - 1;
   state.backwardRSize = static_cast<int>(h[1] & 0x0F) - 1;
@@ -66,7 +66,7 @@ void ParsePictureCodingExtension(StreamState& state, const HeaderBytes& h) {
 
 }  // namespace
 
-int ParseSequenceHeader(StreamState& state, std::span<const uint8_t> unit) {
+int ParseSequenceHeader(PictureParameters& state, std::span<const uint8_t> unit) {
   const HeaderBytes h(unit);
   if (!(h[6] & 0x20)) return 1;
 
@@ -99,7 +99,7 @@ int ParseSequenceHeader(StreamState& state, std::span<const uint8_t> unit) {
   return 0;
 }
 
-int ParseExtension(StreamState& state, std::span<const uint8_t> unit, const Diagnostics& diagnostics) {
+int ParseExtension(PictureParameters& state, std::span<const uint8_t> unit, const Diagnostics& diagnostics) {
   const HeaderBytes h(unit);
   switch (h[0] >> 4) {
     case 1:
@@ -120,7 +120,7 @@ int ParseExtension(StreamState& state, std::span<const uint8_t> unit, const Diag
   }
 }
 
-int ParsePictureHeader(StreamState& state, std::span<const uint8_t> unit) {
+int ParsePictureHeader(PictureParameters& state, std::span<const uint8_t> unit) {
   const HeaderBytes h(unit);
   state.pictureCodingType = static_cast<int>((h[1] >> 3) & 7);
   state.forwardVRSize = static_cast<int>((h[3] >> 2) & 1);
@@ -133,7 +133,7 @@ int ParsePictureHeader(StreamState& state, std::span<const uint8_t> unit) {
   return 0;
 }
 
-int ParseGroupHeader(StreamState&, std::span<const uint8_t> unit, GroupHeader* group) {
+int ParseGroupHeader(std::span<const uint8_t> unit, GroupHeader* group) {
   if (group) {
     int bitPos = 0;
     group->timeCode = ReadBits(unit, 25, bitPos);

@@ -17,27 +17,15 @@ inline constexpr size_t kUnitPadding = 256;
 // Code of the unit before the first start code, after a reset, or after a cut.
 inline constexpr uint8_t kNoUnitCode = 0xB4;
 
-struct DecoderContext {
-  // Scanner
+// The scanner's state between input samples.
+struct UnitScanner {
   uint32_t startCodeShift = 0xFFFFFF00;  // last three bytes; 0x100 = 00 00 01
   uint8_t unitCode = kNoUnitCode;        // code of the unit being collected
   std::vector<uint8_t> unitBuffer = std::vector<uint8_t>(kUnitBufferSize + kUnitPadding);
   size_t writePos = 0;
-  uint8_t resetRequest = 0;
-  int64_t runningPts = 0;   // 100 ns
-  int64_t arrivalTime = 0;  // 100 ns
 
-  // Decode loop
-  uint32_t cpuFlags = 0;
-  bool waitingForSequence = true;
-  bool waitingForPicture = false;
-  bool pictureInProgress = false;
-  bool skipThisPicture = false;
-  int skipCount = 0;
-  uint32_t pictureCounter = 0;
-
-  // Start state of the scanner: nothing seen, no unit collected.
-  void ResetScanner();
+  // Start state: nothing seen, no unit collected (a partial unit is dropped).
+  void Reset();
 };
 
 class UnitHandler {
@@ -45,15 +33,17 @@ class UnitHandler {
   virtual ~UnitHandler() = default;
   // One completed unit: `code` is its start-code value and `unit` the bytes
   // after that value, ending with the 00 00 01 of the next start code unless
-  // the unit was cut. `ctx.unitCode` already holds the code of the next unit.
-  // Returns 1 when the unit completed a picture, else 0.
-  virtual int HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) = 0;
+  // the unit was cut; `nextCode` is the code of the unit that follows
+  // (kNoUnitCode after a cut). Returns 1 when the unit completed a picture, else 0.
+  virtual int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nextCode) = 0;
 };
 
-// Feeds one input sample. `startTime` (100 ns, 0 = none) becomes the running
-// time; `discontinuity` drops the partial unit and makes the decoder wait for
-// the next picture header. Returns the number of completed pictures.
-int FeedInput(DecoderContext& ctx, UnitHandler& handler, std::span<const uint8_t> data,
-              int64_t startTime, int64_t arrivalTime, int discontinuity);
+// Scans one input sample, handing over every unit it completes. Returns the
+// number of completed pictures.
+int ScanUnits(UnitScanner& scanner, UnitHandler& handler, std::span<const uint8_t> data);
+
+// Hands over the unit being collected as if a unit of `nextCode` followed it,
+// and resets the scanner. Returns what the handler returned.
+int FinishUnit(UnitScanner& scanner, UnitHandler& handler, uint8_t nextCode);
 
 }  // namespace kovalmo

@@ -47,8 +47,11 @@ inline int Reconstruct(int level, int weightTimesScale) {
 
 class SliceDecoder {
  public:
-  SliceDecoder(StreamState& state, const SliceKernels& kernels, DecodedPicture& picture, std::span<const uint8_t> unit)
-      : s_(state),
+  SliceDecoder(const PictureParameters& params, SliceContext& context, const SliceKernels& kernels,
+               DecodedPicture& picture, std::span<const uint8_t> unit)
+      : p_(params),
+        c_(context),
+        b_(context.bits),
         kernels_(kernels),
         picture_(picture),
         unit_(unit.data()),
@@ -71,7 +74,6 @@ class SliceDecoder {
     }
   }
 
-  ~SliceDecoder() { s_.bits = b_; }
   SliceDecoder(const SliceDecoder&) = delete;
   SliceDecoder& operator=(const SliceDecoder&) = delete;
 
@@ -79,42 +81,42 @@ class SliceDecoder {
   bool Start(int sliceCode) {
     width_ = picture_.width;
     height_ = picture_.height;
-    mpeg1_ = s_.mpeg1 != 0;
-    type_ = s_.pictureCodingType;
-    fieldPicture_ = !mpeg1_ && s_.pictureStructure != kFramePicture;
-    s_.bottomField = fieldPicture_ && s_.pictureStructure == kBottomField;
+    mpeg1_ = p_.mpeg1 != 0;
+    type_ = p_.pictureCodingType;
+    fieldPicture_ = !mpeg1_ && p_.pictureStructure != kFramePicture;
+    bottomField_ = fieldPicture_ && p_.pictureStructure == kBottomField;
     pictureStride_ = fieldPicture_ ? 2 * width_ : width_;
     rowLimit_ = fieldPicture_ ? height_ / 2 : height_;
-    s_.mbRowY = 16 * (sliceCode - 1);
-    if (width_ < 16 || s_.mbRowY + 16 > rowLimit_ || !picture_.planes[0]) return false;
+    c_.mbRowY = 16 * (sliceCode - 1);
+    if (width_ < 16 || c_.mbRowY + 16 > rowLimit_ || !picture_.planes[0]) return false;
 
-    const ptrdiff_t lumaStart = (s_.bottomField ? width_ : 0) + ptrdiff_t{s_.mbRowY} * pictureStride_;
-    const ptrdiff_t chromaStart = (s_.bottomField ? width_ / 2 : 0) + ptrdiff_t{s_.mbRowY / 2} * (pictureStride_ / 2);
+    const ptrdiff_t lumaStart = (bottomField_ ? width_ : 0) + ptrdiff_t{c_.mbRowY} * pictureStride_;
+    const ptrdiff_t chromaStart = (bottomField_ ? width_ / 2 : 0) + ptrdiff_t{c_.mbRowY / 2} * (pictureStride_ / 2);
     dest_[0] = picture_.planes[0] + lumaStart;
     dest_[1] = picture_.planes[1] + chromaStart;
     dest_[2] = picture_.planes[2] + chromaStart;
-    fieldDctRow_ = (s_.mbRowY / 16) * (width_ / 16);
+    fieldDctRow_ = (c_.mbRowY / 16) * (width_ / 16);
 
     const auto rsize = [](int r) { return std::clamp(r, 0, 8); };
     if (mpeg1_) {
-      rsize_[0][0] = rsize_[0][1] = rsize(s_.forwardRSize);
-      rsize_[1][0] = rsize_[1][1] = rsize(s_.backwardRSize);
-      fullPel_[0] = s_.forwardVRSize & 1;
-      fullPel_[1] = s_.backwardVRSize & 1;
+      rsize_[0][0] = rsize_[0][1] = rsize(p_.forwardRSize);
+      rsize_[1][0] = rsize_[1][1] = rsize(p_.backwardRSize);
+      fullPel_[0] = p_.forwardVRSize & 1;
+      fullPel_[1] = p_.backwardVRSize & 1;
     } else {
-      rsize_[0][0] = rsize(s_.forwardRSize);
-      rsize_[0][1] = rsize(s_.forwardVRSize);
-      rsize_[1][0] = rsize(s_.backwardRSize);
-      rsize_[1][1] = rsize(s_.backwardVRSize);
+      rsize_[0][0] = rsize(p_.forwardRSize);
+      rsize_[0][1] = rsize(p_.forwardVRSize);
+      rsize_[1][0] = rsize(p_.backwardRSize);
+      rsize_[1][1] = rsize(p_.backwardVRSize);
     }
     ResetMotionPredictors();
     ResetDcPredictors();
     directions_ = 0;
 
-    const uint8_t* const scan = s_.scanTable->data();
+    const uint8_t* const scan = p_.scanTable->data();
     for (size_t i = 0; i < 64; ++i) {
-      intraScanMatrix_[i] = s_.intraMatrix[scan[i]];
-      nonIntraScanMatrix_[i] = s_.nonIntraMatrix[scan[i]];
+      intraScanMatrix_[i] = p_.intraMatrix[scan[i]];
+      nonIntraScanMatrix_[i] = p_.nonIntraMatrix[scan[i]];
     }
     b_.Load(unit_);
     SetQuantiser(static_cast<int>(b_.Get(5)));
@@ -137,8 +139,8 @@ class SliceDecoder {
     if (!mpeg1_) return false;
     const int rows = x_ / width_;
     x_ -= rows * width_;
-    if (rows > (rowLimit_ - 16 - s_.mbRowY) / 16) return false;
-    s_.mbRowY += 16 * rows;
+    if (rows > (rowLimit_ - 16 - c_.mbRowY) / 16) return false;
+    c_.mbRowY += 16 * rows;
     dest_[0] += ptrdiff_t{16} * rows * pictureStride_;
     dest_[1] += ptrdiff_t{8} * rows * (pictureStride_ / 2);
     dest_[2] += ptrdiff_t{8} * rows * (pictureStride_ / 2);
@@ -172,18 +174,17 @@ class SliceDecoder {
   }
 
   void SetQuantiser(int code) {
-    const int scale = s_.qScaleType ? kNonLinearQuantiserScale[code & 31] : 2 * code;
-    s_.quantiserScale = scale;
+    const int scale = p_.qScaleType ? kNonLinearQuantiserScale[code & 31] : 2 * code;
     for (size_t i = 0; i < 64; ++i) {
       intraWeights_[i] = intraScanMatrix_[i] * scale;
       nonIntraWeights_[i] = nonIntraScanMatrix_[i] * scale;
     }
   }
   void ResetDcPredictors() {
-    const auto reset = static_cast<int16_t>(1 << (7 + s_.intraDcPrecision));
-    s_.dcPredictor = {reset, reset, reset};
+    const auto reset = static_cast<int16_t>(1 << (7 + p_.intraDcPrecision));
+    c_.dcPredictor = {reset, reset, reset};
   }
-  void ResetMotionPredictors() { std::memset(s_.pmv, 0, sizeof s_.pmv); }
+  void ResetMotionPredictors() { std::memset(c_.pmv, 0, sizeof c_.pmv); }
 
   // ---- Macroblocks -------------------------------------------------------
 
@@ -221,7 +222,7 @@ class SliceDecoder {
     int motionType = kMotionNone;
     if (fieldPicture_) {
       if (motion) motionType = static_cast<int>(b_.Get(2));
-    } else if (s_.framePredFrameDct) {
+    } else if (p_.framePredFrameDct) {
       if (motion) motionType = kMotionFrame;
     } else {
       if (motion) motionType = static_cast<int>(b_.Get(2));
@@ -236,14 +237,14 @@ class SliceDecoder {
     }
 
     if (flags & kMbIntra) {
-      if (s_.concealmentVectors && !mpeg1_)
+      if (p_.concealmentVectors && !mpeg1_)
         ConcealmentVector();
       else
         ResetMotionPredictors();
       directions_ = 0;
       if (mpeg1_)
         IntraBlocks<Rules::Mpeg1Intra>(kDctShortZero, fieldDct);
-      else if (s_.intraVlcFormat)
+      else if (p_.intraVlcFormat)
         IntraBlocks<Rules::Mpeg2Intra>(kDctShortOne, fieldDct);
       else
         IntraBlocks<Rules::Mpeg2Intra>(kDctShortZero, fieldDct);
@@ -289,8 +290,8 @@ class SliceDecoder {
       const McFunction* table = Put();
       for (int dir = 0; dir < 2; ++dir) {
         if (!(directions_ & (dir ? kMbBackward : kMbForward))) continue;
-        int mvx = s_.pmv[dir][0][0];
-        int mvy = s_.pmv[dir][0][1];
+        int mvx = c_.pmv[dir][0][0];
+        int mvy = c_.pmv[dir][0][1];
         if (mpeg1_) {
           mvx *= 1 + fullPel_[dir];
           mvy *= 1 + fullPel_[dir];
@@ -309,12 +310,12 @@ class SliceDecoder {
   const McFunction* Put() const { return &kernels_.mc[0]; }
   const McFunction* Average() const { return &kernels_.mc[8]; }
   ptrdiff_t FieldStride() const { return 2 * ptrdiff_t{width_}; }
-  const std::array<const uint8_t*, 3>& Top(int dir) const { return dir ? s_.backwardTop : s_.forwardTop; }
-  const std::array<const uint8_t*, 3>& Bottom(int dir) const { return dir ? s_.backwardBottom : s_.forwardBottom; }
+  const std::array<const uint8_t*, 3>& Top(int dir) const { return dir ? p_.backwardTop : p_.forwardTop; }
+  const std::array<const uint8_t*, 3>& Bottom(int dir) const { return dir ? p_.backwardBottom : p_.forwardBottom; }
   const std::array<const uint8_t*, 3>& Field(int dir, int select) const {
     return select ? Bottom(dir) : Top(dir);
   }
-  const std::array<const uint8_t*, 3>& SameParity(int dir) const { return Field(dir, s_.bottomField); }
+  const std::array<const uint8_t*, 3>& SameParity(int dir) const { return Field(dir, bottomField_); }
 
   // P macroblock without motion: zero vector from the forward frame, or from
   // the field of the same parity.
@@ -344,7 +345,7 @@ class SliceDecoder {
   // with the constant arguments folded in.
   [[gnu::noinline]] void PredictWhole(const McFunction* table, const std::array<const uint8_t*, 3>& ref, int mvx,
                                       int mvy, ptrdiff_t stride, int refHeight) {
-    PredictAt(table, ref, s_.mbRowY, 0, 0, mvx, mvy, stride, 16, refHeight);
+    PredictAt(table, ref, c_.mbRowY, 0, 0, mvx, mvy, stride, 16, refHeight);
   }
 
   // motion_code, motion_residual: the difference to the predictor; at most
@@ -380,7 +381,7 @@ class SliceDecoder {
       b_.Need32();
       b_.Skip(1);  // motion_vertical_field_select
     }
-    int(&pmv)[2][2] = s_.pmv[0];
+    int(&pmv)[2][2] = c_.pmv[0];
     const int mvx = Wrap(pmv[0][0] + MotionDelta(rsize_[0][0]), rsize_[0][0]);
     const int mvy = Wrap(pmv[0][1] + MotionDelta(rsize_[0][1]), rsize_[0][1]);
     pmv[0][0] = pmv[1][0] = mvx;
@@ -390,7 +391,7 @@ class SliceDecoder {
   }
 
   void Mpeg1Motion(int dir, const McFunction* table) {
-    int(&pmv)[2][2] = s_.pmv[dir];
+    int(&pmv)[2][2] = c_.pmv[dir];
     const int r = rsize_[dir][0];
     const int mvx = Wrap(pmv[0][0] + MotionDelta(r), r);
     const int mvy = Wrap(pmv[0][1] + MotionDelta(r), r);
@@ -401,7 +402,7 @@ class SliceDecoder {
   }
 
   void Mpeg2Motion(int dir, int motionType, const McFunction* table) {
-    int(&pmv)[2][2] = s_.pmv[dir];
+    int(&pmv)[2][2] = c_.pmv[dir];
     const int rh = rsize_[dir][0];
     const int rv = rsize_[dir][1];
     const ptrdiff_t fieldStride = FieldStride();
@@ -423,7 +424,7 @@ class SliceDecoder {
             const int mvy = Wrap((pmv[r][1] >> 1) + MotionDelta(rv), rv);
             pmv[r][0] = mvx;
             pmv[r][1] = mvy * 2;
-            Predict(table, Field(dir, select), s_.mbRowY / 2, 0, r ? width_ : 0, mvx, mvy, fieldStride, 8,
+            Predict(table, Field(dir, select), c_.mbRowY / 2, 0, r ? width_ : 0, mvx, mvy, fieldStride, 8,
                     height_ / 2);
           }
           break;
@@ -435,9 +436,9 @@ class SliceDecoder {
           pmv[0][0] = pmv[1][0] = mvx;
           pmv[0][1] = pmv[1][1] = mvy * 2;
           // Opposite-parity vectors scaled by the field distance: 1 or 3 fields.
-          const int nearM = s_.topFieldFirst ? 1 : 3;
-          const int farM = s_.topFieldFirst ? 3 : 1;
-          const int y = s_.mbRowY / 2;
+          const int nearM = p_.topFieldFirst ? 1 : 3;
+          const int farM = p_.topFieldFirst ? 3 : 1;
+          const int y = c_.mbRowY / 2;
           const int h = height_ / 2;
           Predict(Put(), Top(dir), y, 0, 0, mvx, mvy, fieldStride, 8, h);
           Predict(Average(), Bottom(dir), y, 0, 0, ((nearM * mvx + (mvx > 0)) >> 1) + dmx,
@@ -472,7 +473,7 @@ class SliceDecoder {
           const int mvy = Wrap(pmv[r][1] + MotionDelta(rv), rv);
           pmv[r][0] = mvx;
           pmv[r][1] = mvy;
-          Predict(table, Field(dir, select), s_.mbRowY + 8 * r, r, 0, mvx, mvy, fieldStride, 8, h);
+          Predict(table, Field(dir, select), c_.mbRowY + 8 * r, r, 0, mvx, mvy, fieldStride, 8, h);
         }
         break;
       case kMotionDualPrime: {
@@ -483,8 +484,8 @@ class SliceDecoder {
         pmv[0][0] = pmv[1][0] = mvx;
         pmv[0][1] = pmv[1][1] = mvy;
         PredictWhole(Put(), SameParity(dir), mvx, mvy, fieldStride, h);
-        PredictWhole(Average(), Field(dir, !s_.bottomField), ((mvx + (mvx > 0)) >> 1) + dmx,
-                     ((mvy + (mvy > 0)) >> 1) + dmy + (s_.bottomField ? 1 : -1), fieldStride, h);
+        PredictWhole(Average(), Field(dir, !bottomField_), ((mvx + (mvx > 0)) >> 1) + dmx,
+                     ((mvy + (mvy > 0)) >> 1) + dmy + (bottomField_ ? 1 : -1), fieldStride, h);
         break;
       }
       default:  // reserved field_motion_type
@@ -497,7 +498,7 @@ class SliceDecoder {
   // A copy of a zero block compiles to a few vector stores.
   void ClearBlock() {
     alignas(16) static constexpr int16_t kZeroBlock[64] = {};
-    std::memcpy(s_.coefficients.data(), kZeroBlock, sizeof kZeroBlock);
+    std::memcpy(c_.coefficients.data(), kZeroBlock, sizeof kZeroBlock);
   }
 
   // dct_dc_size and dct_dc_differential of a luminance (0) or chrominance
@@ -541,15 +542,15 @@ class SliceDecoder {
     BitWindow b = b_;
     for (size_t i = 0; i < 6; ++i) {
       const size_t component = i < 4 ? 0 : i - 3;
-      int16_t& predictor = s_.dcPredictor[component];
+      int16_t& predictor = c_.dcPredictor[component];
       predictor = static_cast<int16_t>(predictor + DcDifference(b, static_cast<int>(component)));
       ClearBlock();
-      s_.coefficients[0] = static_cast<int16_t>(Saturate(predictor * (1 << (3 - s_.intraDcPrecision))));
+      c_.coefficients[0] = static_cast<int16_t>(Saturate(predictor * (1 << (3 - p_.intraDcPrecision))));
       int last = 0;
       if (R != Rules::Mpeg1Intra || type_ != kPictureD)
-        last = DecodeCoefficients<R>(b, shortTable, intraWeights_, 0, s_.coefficients[0]);
+        last = DecodeCoefficients<R>(b, shortTable, intraWeights_, 0, c_.coefficients[0]);
       // Nothing after scan index 0 (raster 0 in both scans): a DC-only block.
-      (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(s_.coefficients.data(), layout.dest[i], layout.stride[i]);
+      (last == 0 ? kernels_.idct.putDc : kernels_.idct.put)(c_.coefficients.data(), layout.dest[i], layout.stride[i]);
     }
     b_ = b;
   }
@@ -563,7 +564,7 @@ class SliceDecoder {
       if (!(pattern & (32 >> i))) continue;
       ClearBlock();
       const int last = DecodeCoefficients<R>(b, kDctShortZero, nonIntraWeights_, -1, 0);
-      (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(s_.coefficients.data(), layout.dest[i], layout.stride[i]);
+      (last <= 0 ? kernels_.idct.addDc : kernels_.idct.add)(c_.coefficients.data(), layout.dest[i], layout.stride[i]);
     }
     b_ = b;
   }
@@ -581,8 +582,8 @@ class SliceDecoder {
     // Three short codes are taken per refill; what remains of the 56 bits
     // covers the longest escape (28 bits) that may follow them.
     static_assert(56 - kDctShortBits * 2 >= 28);
-    int16_t* const block = s_.coefficients.data();
-    const uint8_t* const scan = s_.scanTable->data();
+    int16_t* const block = c_.coefficients.data();
+    const uint8_t* const scan = p_.scanTable->data();
     BitWindow b = bits;
     // Pointer-sized, so that indexing needs no sign extension.
     ptrdiff_t i = index;
@@ -653,18 +654,20 @@ class SliceDecoder {
     return static_cast<int>(i);
   }
 
-  StreamState& s_;
+  const PictureParameters& p_;
+  SliceContext& c_;
+  BitWindow& b_;
   const SliceKernels& kernels_;
   DecodedPicture& picture_;
   const uint8_t* const unit_;
   const uint8_t* const end_;
-  BitWindow b_;
 
   int width_ = 0;
   int height_ = 0;
   bool mpeg1_ = false;
   int type_ = 0;
   bool fieldPicture_ = false;
+  int bottomField_ = 0;  // a bottom field picture
   ptrdiff_t pictureStride_ = 0;
   int rowLimit_ = 0;
   int x_ = 0;
@@ -682,9 +685,9 @@ class SliceDecoder {
 
 }  // namespace
 
-void DecodeSlice(StreamState& state, const SliceKernels& kernels, int sliceCode, std::span<const uint8_t> unit,
-                 DecodedPicture& picture) {
-  SliceDecoder decoder(state, kernels, picture, unit);
+void DecodeSlice(const PictureParameters& params, SliceContext& context, const SliceKernels& kernels, int sliceCode,
+                 std::span<const uint8_t> unit, DecodedPicture& picture) {
+  SliceDecoder decoder(params, context, kernels, picture, unit);
   decoder.Run(sliceCode);
 }
 

@@ -2,13 +2,15 @@
 // vectors and predictions, coefficient decoding and inverse quantisation.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
+#include "decoder/bitstream.h"
 #include "decoder/dsp/idct.h"
 #include "decoder/dsp/mc.h"
 #include "decoder/picture.h"
-#include "decoder/stream_state.h"
+#include "decoder/picture_params.h"
 
 namespace kovalmo {
 
@@ -18,12 +20,23 @@ struct SliceKernels {
   McTable mc{};
 };
 
+// What one thread changes while it decodes a slice: every field is set up
+// again at the start of each slice, so a thread keeps one context for all the
+// slices it decodes and threads never share one.
+struct SliceContext {
+  BitWindow bits;  // where reading stopped, once the slice is decoded
+  alignas(16) std::array<int16_t, 64> coefficients{};  // raster order
+  std::array<int16_t, 3> dcPredictor{};               // Y, Cb, Cr
+  int pmv[2][2][2] = {};  // [forward, backward][first, second vector][horizontal, vertical]
+  int mbRowY = 0;         // luma row of the macroblock row in its field or frame
+};
+
 // Decodes the slice unit `unit` (slice start code `sliceCode`, 1..175) into
-// `picture`, predicting from the reference planes in `state` (pictures of the
-// same size). Macroblocks outside the picture are never written, predictions
-// read only inside their reference, and the unit is read no further than its
-// zero padding (scanner.h). Damaged data ends the slice early.
-void DecodeSlice(StreamState& state, const SliceKernels& kernels, int sliceCode, std::span<const uint8_t> unit,
-                 DecodedPicture& picture);
+// `picture` with the parameters `params`, predicting from its reference planes
+// (pictures of the same size). Macroblocks outside the picture are never
+// written, predictions read only inside their reference, and the unit is read
+// no further than its zero padding (scanner.h). Damaged data ends the slice early.
+void DecodeSlice(const PictureParameters& params, SliceContext& context, const SliceKernels& kernels, int sliceCode,
+                 std::span<const uint8_t> unit, DecodedPicture& picture);
 
 }  // namespace kovalmo

@@ -12,7 +12,7 @@ namespace kovalmo {
 // on into the rows below (a damaged one anywhere further down), so MPEG-1
 // pictures stay on one thread. A P field predicted from the same-parity field
 // of its own frame (its frame has no older reference) reads the field it writes.
-bool RowsAreIndependent(const StreamState& s, const DecodedPicture& picture) {
+bool RowsAreIndependent(const PictureParameters& s, const DecodedPicture& picture) {
   if (s.mpeg1) return false;
   const bool field = s.pictureStructure != kFramePicture;
   const uint8_t* const own = picture.planes[0];
@@ -72,10 +72,11 @@ void SliceThreads::GroupRows() {
   for (const Slice& s : slices_) rowLast_[static_cast<size_t>(s.code)] = -1;
 }
 
-void SliceThreads::DecodeRow(size_t row, StreamState& state, DecodedPicture& picture) {
+void SliceThreads::DecodeRow(size_t row, SliceContext& context, DecodedPicture& picture) {
   for (int i = rowFirst_[row]; i >= 0; i = nextInRow_[static_cast<size_t>(i)]) {
     const Slice& s = slices_[static_cast<size_t>(i)];
-    DecodeSlice(state, *kernels_, s.code, std::span<const uint8_t>(bytes_.data() + s.offset, s.size), picture);
+    DecodeSlice(*params_, context, *kernels_, s.code, std::span<const uint8_t>(bytes_.data() + s.offset, s.size),
+                picture);
   }
 }
 
@@ -83,33 +84,34 @@ void SliceThreads::DecodeRow(size_t row, StreamState& state, DecodedPicture& pic
 // takes what is left of the other bands from their bottom ends. A thread
 // keeps to the same part of every picture, so the reference samples it
 // predicts from are mostly the ones it wrote itself, still in its own cache.
-void SliceThreads::DecodeRows(size_t thread, StreamState& state, DecodedPicture& picture) {
+void SliceThreads::DecodeRows(size_t thread, SliceContext& context, DecodedPicture& picture) {
   const size_t threads = workers_.size() + 1;
   const size_t rows = rowFirst_.size();
   const auto band = [&](size_t t) { return std::pair(rows * t / threads, rows * (t + 1) / threads); };
   const auto [begin, end] = band(thread);
   for (size_t row = begin; row < end; ++row)
-    if (!taken_[row].exchange(true, std::memory_order_relaxed)) DecodeRow(row, state, picture);
+    if (!taken_[row].exchange(true, std::memory_order_relaxed)) DecodeRow(row, context, picture);
   for (size_t k = 1; k < threads; ++k) {
     const auto [first, last] = band((thread + k) % threads);
     for (size_t row = last; row-- > first && !taken_[row].exchange(true, std::memory_order_relaxed);)
-      DecodeRow(row, state, picture);
+      DecodeRow(row, context, picture);
   }
 }
 
-void SliceThreads::Decode(StreamState& state, const SliceKernels& kernels, DecodedPicture& picture) {
+void SliceThreads::Decode(const PictureParameters& params, const SliceKernels& kernels, DecodedPicture& picture) {
   GroupRows();
+  params_ = &params;
   kernels_ = &kernels;
-  if (workers_.empty() || rowFirst_.size() < 2 || !RowsAreIndependent(state, picture)) {
+  if (workers_.empty() || rowFirst_.size() < 2 || !RowsAreIndependent(params, picture)) {
     for (const Slice& s : slices_)
-      DecodeSlice(state, kernels, s.code, std::span<const uint8_t>(bytes_.data() + s.offset, s.size), picture);
+      DecodeSlice(params, context_, kernels, s.code, std::span<const uint8_t>(bytes_.data() + s.offset, s.size),
+                  picture);
   } else {
     for (size_t row = 0; row < rowFirst_.size(); ++row) taken_[row].store(false, std::memory_order_relaxed);
     // Every slice starts from the picture's parameters alone (its predictors,
     // quantiser and bit window are set up at its start), so neither the order
-    // of the rows nor the copy of the state that decodes them changes a sample.
+    // of the rows nor the thread that decodes them changes a sample.
     for (auto& w : workers_) {
-      w->state = state;
       w->picture = picture;  // store records keep their planes outside: no pixels are copied
       std::fill(w->picture.fieldDctMap.begin(), w->picture.fieldDctMap.end(), uint8_t{0});
       w->picture.fieldDctCount = 0;
@@ -120,7 +122,7 @@ void SliceThreads::Decode(StreamState& state, const SliceKernels& kernels, Decod
       running_ = workers_.size();
     }
     start_.notify_all();
-    DecodeRows(0, state, picture);
+    DecodeRows(0, context_, picture);
     {
       std::unique_lock lock(mutex_);
       finished_.wait(lock, [this] { return running_ == 0; });
@@ -143,7 +145,7 @@ void SliceThreads::WorkerLoop(Worker& worker) {
     if (stop_) return;
     done = job_;
     lock.unlock();
-    DecodeRows(worker.index, worker.state, worker.picture);
+    DecodeRows(worker.index, worker.context, worker.picture);
     lock.lock();
     if (--running_ == 0) finished_.notify_one();
   }

@@ -18,15 +18,15 @@
 
 #include "decoder/picture.h"
 #include "decoder/slice.h"
-#include "decoder/stream_state.h"
+#include "decoder/picture_params.h"
 
 namespace kovalmo {
 
 // True when the macroblock rows of `picture` (with the parameters and
-// reference planes of `state`) may be decoded on different threads: no two
+// reference planes `params`) may be decoded on different threads: no two
 // rows write the same samples and no prediction reads samples that the
 // picture's own slices write.
-bool RowsAreIndependent(const StreamState& state, const DecodedPicture& picture);
+bool RowsAreIndependent(const PictureParameters& params, const DecodedPicture& picture);
 
 class SliceThreads {
  public:
@@ -45,9 +45,9 @@ class SliceThreads {
   // (the rest of the picture follows in another batch): a stream of endless
   // slices must not grow the memory without bound.
   bool full() const { return slices_.size() >= kMaxSlices || bytes_.size() >= kMaxBytes; }
-  // Decodes the collected slices into `picture` and forgets them. `state`
-  // must hold the parameters the slices were collected under.
-  void Decode(StreamState& state, const SliceKernels& kernels, DecodedPicture& picture);
+  // Decodes the collected slices into `picture` and forgets them. `params`
+  // must be the parameters the slices were collected under.
+  void Decode(const PictureParameters& params, const SliceKernels& kernels, DecodedPicture& picture);
 
  private:
   static constexpr size_t kMaxSlices = 4096;
@@ -58,18 +58,18 @@ class SliceThreads {
     size_t offset;  // in bytes_
     size_t size;
   };
-  // What a worker decodes with: its own copy of the stream state and its own
-  // view of the picture (same planes, own field-DCT map).
+  // What a worker decodes with: its own slice context and its own view of
+  // the picture (same planes, own field-DCT map).
   struct Worker {
     size_t index = 0;  // 1.. (the calling thread is 0)
-    StreamState state;
+    SliceContext context;
     DecodedPicture picture;
     std::thread thread;
   };
 
   void GroupRows();
-  void DecodeRow(size_t row, StreamState& state, DecodedPicture& picture);
-  void DecodeRows(size_t thread, StreamState& state, DecodedPicture& picture);
+  void DecodeRow(size_t row, SliceContext& context, DecodedPicture& picture);
+  void DecodeRows(size_t thread, SliceContext& context, DecodedPicture& picture);
   void WorkerLoop(Worker& worker);
 
   std::vector<uint8_t> bytes_;
@@ -80,8 +80,11 @@ class SliceThreads {
   std::vector<int> nextInRow_;
   std::array<int, 176> rowLast_{};  // by slice code; -1 = no slice yet
 
-  // Shared with the workers while a batch is decoded: the kernels, and which
-  // rows a thread has taken.
+  SliceContext context_;  // the calling thread's
+
+  // Shared with the workers while a batch is decoded: the parameters and
+  // kernels (read only), and which rows a thread has taken.
+  const PictureParameters* params_ = nullptr;
   const SliceKernels* kernels_ = nullptr;
   std::array<std::atomic<bool>, 176> taken_{};
 

@@ -12,13 +12,13 @@ namespace {
 
 class ParseEverything : public kovalmo::UnitHandler, public kovalmo::CaptionSink {
  public:
-  int HandleUnit(kovalmo::DecoderContext&, uint8_t code, std::span<const uint8_t> unit) override {
+  int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t) override {
     switch (code) {
       case 0xB3: kovalmo::ParseSequenceHeader(state_, unit); break;
       case 0xB5: kovalmo::ParseExtension(state_, unit, quiet_); break;
       case 0xB8: {
         kovalmo::GroupHeader g;
-        kovalmo::ParseGroupHeader(state_, unit, &g);
+        kovalmo::ParseGroupHeader(unit, &g);
         break;
       }
       case 0x00: kovalmo::ParsePictureHeader(state_, unit); break;
@@ -34,7 +34,7 @@ class ParseEverything : public kovalmo::UnitHandler, public kovalmo::CaptionSink
   void DeliverCaptionBlock(std::span<const uint8_t> block) override { total_ += block.size(); }
 
  private:
-  kovalmo::StreamState state_;
+  kovalmo::PictureParameters state_;
   kovalmo::Diagnostics quiet_{nullptr};
   size_t total_ = 0;
 };
@@ -46,12 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first two bytes choose how the rest is cut into samples.
   uint32_t seed = static_cast<uint32_t>(data[0] << 8 | data[1]) | 1;
   std::span<const uint8_t> rest(data + 2, size - 2);
-  kovalmo::DecoderContext ctx;
+  kovalmo::UnitScanner scanner;
   ParseEverything handler;
   while (!rest.empty()) {
     seed = seed * 1103515245u + 12345u;
     const size_t piece = std::min<size_t>(rest.size(), 1 + (seed >> 16) % 600);
-    kovalmo::FeedInput(ctx, handler, rest.first(piece), seed & 0xFF, 0, (seed >> 8) % 97 == 0);
+    if ((seed >> 8) % 97 == 0) scanner.Reset();  // a discontinuity drops the partial unit
+    kovalmo::ScanUnits(scanner, handler, rest.first(piece));
     rest = rest.subspan(piece);
   }
   return 0;

@@ -229,7 +229,7 @@ int main(int argc, char** argv) {
   const bool writeFailed = std::ferror(out) != 0;
   if (out != stdout) std::fclose(out);
 
-  const uint32_t total = decoder->context().pictureCounter;
+  const uint32_t total = decoder->picturesInDisplayOrder();
   std::fprintf(stderr, "kovalmo-decode: %u pictures shown, %u skipped, %dx%d, %.3f s (%.1f pictures/s)\n",
                writer.shown(), total - writer.shown(), writer.width(), writer.height(), seconds,
                seconds > 0 ? writer.shown() / seconds : 0.0);

@@ -20,7 +20,7 @@ const char* FrameRateName(int code) {
 
 class Inspector : public kovalmo::UnitHandler {
  public:
-  int HandleUnit(kovalmo::DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) override {
+  int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t) override {
     switch (code) {
       case 0xB3:
         if (kovalmo::ParseSequenceHeader(state_, unit) != 0) {
@@ -34,7 +34,7 @@ class Inspector : public kovalmo::UnitHandler {
         break;
       case 0xB8: {
         kovalmo::GroupHeader group;
-        kovalmo::ParseGroupHeader(state_, unit, &group);
+        kovalmo::ParseGroupHeader(unit, &group);
         ++groups_;
         break;
       }
@@ -47,7 +47,6 @@ class Inspector : public kovalmo::UnitHandler {
       default:
         break;
     }
-    (void)ctx;
     return 0;
   }
 
@@ -80,7 +79,7 @@ class Inspector : public kovalmo::UnitHandler {
     types_.clear();
   }
 
-  kovalmo::StreamState state_;
+  kovalmo::PictureParameters state_;
   kovalmo::Diagnostics diagnostics_;
   bool pendingSequence_ = false;
   std::string lastSequence_;
@@ -101,17 +100,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kovalmo-inspect: cannot open %s\n", argv[1]);
     return 1;
   }
-  kovalmo::DecoderContext ctx;
+  kovalmo::UnitScanner scanner;
   Inspector inspector;
   std::vector<char> buffer(1 << 16);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {
-    kovalmo::FeedInput(ctx, inspector,
-                       std::span(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(in.gcount())),
-                       0, 0, 0);
+    kovalmo::ScanUnits(scanner, inspector,
+                       std::span(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(in.gcount())));
   }
-  // A start code at the very end closes the last unit.
-  const uint8_t end[] = {0x00, 0x00, 0x01, 0xB7};
-  kovalmo::FeedInput(ctx, inspector, end, 0, 0, 0);
+  kovalmo::FinishUnit(scanner, inspector, 0xB7);
   inspector.Finish();
   return 0;
 }

@@ -72,6 +72,23 @@ TEST(DecodeLoopTest, DeliversInDisplayOrderWithRisingTimes) {
   }
 }
 
+TEST(DecodeLoopTest, StartTimeSetsTheRunningTimeOnlyWhenGiven) {
+  for (const int64_t start : {int64_t{0}, int64_t{5'000'000}}) {
+    Fixture f;
+    std::vector<Unit> first = {SequenceHeader(16, 16)};
+    AddPicture(first, kPictureI, 0);
+    f.decoder.Feed(testing::Join(first), 0, 0);
+    std::vector<Unit> second;
+    AddPicture(second, kPictureI, 1);
+    second.push_back(testing::SequenceEnd());
+    // I0 is shown when I1 starts, at the time this sample gives, if any.
+    f.decoder.Feed(testing::Join(second), start, 1);
+    ASSERT_EQ(f.sink.deliveries.size(), 2u) << start;
+    EXPECT_EQ(f.sink.deliveries[0].pts, start);
+    EXPECT_EQ(f.sink.deliveries[1].pts, start + 400000);
+  }
+}
+
 TEST(DecodeLoopTest, FlushDeliversTheLastReferenceWithoutSequenceEnd) {
   Fixture f;
   testing::FeedUnits(f.decoder, ReorderedStream());
@@ -207,7 +224,7 @@ TEST(DecodeLoopTest, OversizedSequenceIsRefusedWithADiagnostic) {
   f.decoder.Flush();
   EXPECT_TRUE(f.decoder.sizeRefused());
   EXPECT_TRUE(f.sink.deliveries.empty());
-  EXPECT_EQ(f.decoder.context().pictureCounter, 0u);
+  EXPECT_EQ(f.decoder.picturesInDisplayOrder(), 0u);
   ASSERT_EQ(f.errors.size(), 1u);
   EXPECT_NE(f.errors[0].find("3840x2160"), std::string::npos);
 }

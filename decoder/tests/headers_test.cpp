@@ -72,7 +72,7 @@ TEST(SequenceHeader, SizesRatesAndDefaults) {
     int width, height, codedWidth, codedHeight;
   } cases[] = {{720, 480, 720, 480}, {720, 576, 720, 576}, {1920, 1080, 1920, 1088}, {350, 241, 352, 256}};
   for (const auto& c : cases) {
-    StreamState s;
+    PictureParameters s;
     ASSERT_EQ(ParseSequenceHeader(s, SequenceHeader({.width = c.width, .height = c.height})), 0);
     EXPECT_EQ(s.codedWidth, c.codedWidth);
     EXPECT_EQ(s.codedHeight, c.codedHeight);
@@ -96,13 +96,13 @@ TEST(SequenceHeader, DefaultIntraMatrixIsTheStandardOne) {
                               19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
                               22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
                               26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
-  StreamState s;
+  PictureParameters s;
   ParseSequenceHeader(s, SequenceHeader({}));
   for (int i = 0; i < 64; ++i) EXPECT_EQ(s.intraMatrix[i], raster[i]) << i;
 }
 
 TEST(SequenceHeader, MissingMarkerChangesNothing) {
-  StreamState s;
+  PictureParameters s;
   ParseSequenceHeader(s, SequenceHeader({.width = 352, .height = 288}));
   s.mpeg1 = 0;
   EXPECT_EQ(ParseSequenceHeader(s, SequenceHeader({.width = 720, .height = 576, .marker = 0})), 1);
@@ -112,7 +112,7 @@ TEST(SequenceHeader, MissingMarkerChangesNothing) {
 
 TEST(SequenceHeader, LoadedMatricesGoThroughZigZag) {
   const auto intra = Ramp(10), nonIntra = Ramp(100);
-  StreamState s;
+  PictureParameters s;
   ParseSequenceHeader(s, SequenceHeader({.intra = &intra}));
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(s.intraMatrix[kZigZagScan[i]], intra[i]);
@@ -127,13 +127,13 @@ TEST(SequenceHeader, LoadedMatricesGoThroughZigZag) {
 
 TEST(SequenceHeader, TruncatedHeaderReadsNoFurtherThanItsBytes) {
   const auto full = SequenceHeader({});
-  StreamState s;
+  PictureParameters s;
   EXPECT_EQ(ParseSequenceHeader(s, std::span(full).first(4)), 1);
 }
 
 TEST(Extension, SequenceExtensionSwitchesToMpeg2) {
   std::string errors;
-  StreamState s;
+  PictureParameters s;
   ParseSequenceHeader(s, SequenceHeader({.width = 1920, .height = 1080}));
   EXPECT_EQ(ParseExtension(s, SequenceExtension(1), Capture(errors)), 0);
   EXPECT_EQ(s.mpeg1, 0);
@@ -160,20 +160,20 @@ TEST(Extension, RejectedSequenceExtensions) {
   };
   for (const auto& c : cases) {
     std::string errors;
-    StreamState s;
+    PictureParameters s;
     ParseSequenceHeader(s, SequenceHeader({}));
     EXPECT_EQ(ParseExtension(s, c.unit, Capture(errors)), 1) << c.what;
     EXPECT_EQ(errors, "bad extension\n") << c.what;
     EXPECT_EQ(s.mpeg1, 1) << c.what;
   }
-  StreamState s;
+  PictureParameters s;
   EXPECT_EQ(ParseExtension(s, SequenceExtension(0, 2), Diagnostics{nullptr}), 1) << "silenced";
 }
 
 TEST(Extension, OtherIdentifiersAreAccepted) {
   std::string errors;
   for (int id : {2, 4, 5, 7, 9, 10, 15}) {
-    StreamState s;
+    PictureParameters s;
     const std::vector<uint8_t> unit = {static_cast<uint8_t>(id << 4), 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(ParseExtension(s, unit, Capture(errors)), 0) << id;
     EXPECT_EQ(s.pictureStructure, 0) << id;
@@ -189,7 +189,7 @@ TEST(Extension, QuantMatrixExtensionAlwaysUsesZigZag) {
   w.Put(1, 1);
   for (uint8_t v : nonIntra) w.Put(v, 8);
   w.Put(0, 2);
-  StreamState s;
+  PictureParameters s;
   s.scanTable = &kAlternateScan;
   ASSERT_EQ(ParseExtension(s, w.Bytes(), Diagnostics{nullptr}), 0);
   for (int i = 0; i < 64; ++i) {
@@ -201,7 +201,7 @@ TEST(Extension, QuantMatrixExtensionAlwaysUsesZigZag) {
   onlyNonIntra.Put(3, 4).Put(0, 1).Put(1, 1);
   for (uint8_t v : nonIntra) onlyNonIntra.Put(v, 8);
   onlyNonIntra.Put(0, 2);
-  StreamState t;
+  PictureParameters t;
   ParseExtension(t, onlyNonIntra.Bytes(), Diagnostics{nullptr});
   EXPECT_EQ(t.nonIntraMatrix[kZigZagScan[63]], 213);
   EXPECT_EQ(t.intraMatrix[0], 0) << "intra matrix not loaded";
@@ -213,7 +213,7 @@ TEST(Extension, PictureCodingExtensionFields) {
   w.Put(2, 2).Put(2, 2);                                // intra_dc_precision, bottom field
   w.Put(1, 1).Put(0, 1).Put(1, 1).Put(1, 1).Put(1, 1).Put(1, 1).Put(1, 1).Put(0, 1);
   w.Put(1, 1).Put(0, 1).Put(0, 6);
-  StreamState s;
+  PictureParameters s;
   ASSERT_EQ(ParseExtension(s, w.Bytes(), Diagnostics{nullptr}), 0);
   EXPECT_EQ(s.forwardRSize, 2);
   EXPECT_EQ(s.forwardVRSize, 3);
@@ -238,7 +238,7 @@ std::vector<uint8_t> PictureHeader(int type, int fullPelF, int fF, int fullPelB,
 }
 
 TEST(PictureHeader, TypeAndMpeg1Vectors) {
-  StreamState s;
+  PictureParameters s;
   s.pictureStructure = 3;
   EXPECT_EQ(ParsePictureHeader(s, PictureHeader(3, 1, 4, 0, 7)), 0);
   EXPECT_EQ(s.pictureCodingType, 3);
@@ -249,7 +249,7 @@ TEST(PictureHeader, TypeAndMpeg1Vectors) {
 }
 
 TEST(PictureHeader, FieldPicturesArePaired) {
-  StreamState s;
+  PictureParameters s;
   s.pictureStructure = 3;
   ParsePictureHeader(s, PictureHeader(1, 0, 7, 0, 7));
   EXPECT_EQ(s.secondField, 0) << "after a frame picture";
@@ -283,11 +283,11 @@ TEST(UserData, OnlyCaptionDataIsForwarded) {
 // Parses every header of a generated stream the way the decode loop does.
 class HeaderCollector : public UnitHandler {
  public:
-  StreamState state;
+  PictureParameters state;
   int sequenceHeaders = 0;
   std::string pictureTypes;
   std::vector<int> structures;
-  int HandleUnit(DecoderContext&, uint8_t code, std::span<const uint8_t> unit) override {
+  int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t) override {
     if (code == 0xB3) {
       EXPECT_EQ(ParseSequenceHeader(state, unit), 0);
       ++sequenceHeaders;
@@ -304,8 +304,8 @@ class HeaderCollector : public UnitHandler {
 
 HeaderCollector Collect(const std::string& name) {
   HeaderCollector c;
-  DecoderContext ctx;
-  FeedInput(ctx, c, ReadTestStream(name), 0, 0, 0);
+  UnitScanner scanner;
+  ScanUnits(scanner, c, ReadTestStream(name));
   return c;
 }
 

@@ -255,7 +255,7 @@ TEST(SliceDecodingTest, DamagedSlicesAreReadNoFurtherThanTheirPadding) {
   std::mt19937 rng(5);
   constexpr uint8_t kEscapeRich[] = {0x04, 0x06, 0x02, 0x01, 0x00, 0xFF, 0x0C, 0x10};
   for (int trial = 0; trial < 3000; ++trial) {
-    StreamState state;
+    PictureParameters state;
     state.mpeg1 = trial % 5 == 0;
     state.pictureCodingType = 1 + trial % 4;
     if (!state.mpeg1 && state.pictureCodingType == kPictureD) state.pictureCodingType = kPictureI;
@@ -283,8 +283,9 @@ TEST(SliceDecodingTest, DamagedSlicesAreReadNoFurtherThanTheirPadding) {
       }
     }
     const int rows = state.pictureStructure == kFramePicture ? kHeight / 16 : kHeight / 32;
-    DecodeSlice(state, kernels, 1 + trial % rows, std::span(buffer).first(size), picture);
-    ASSERT_LE(state.bits.next + 8, buffer.data() + buffer.size()) << "trial " << trial << ", size " << size;
+    SliceContext context;
+    DecodeSlice(state, context, kernels, 1 + trial % rows, std::span(buffer).first(size), picture);
+    ASSERT_LE(context.bits.next + 8, buffer.data() + buffer.size()) << "trial " << trial << ", size " << size;
   }
 }
 

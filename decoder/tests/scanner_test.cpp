@@ -21,17 +21,19 @@ struct Unit {
 class RecordingHandler : public UnitHandler {
  public:
   std::vector<Unit> units;
-  int HandleUnit(DecoderContext&, uint8_t code, std::span<const uint8_t> unit) override {
+  std::vector<uint8_t> nextCodes;
+  int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nextCode) override {
     units.push_back({code, {unit.begin(), unit.end()}});
+    nextCodes.push_back(nextCode);
     for (size_t i = 0; i < kUnitPadding; ++i) EXPECT_EQ(unit.data()[unit.size() + i], 0);
     return code == 0x00 ? 1 : 0;
   }
 };
 
 std::vector<Unit> ScanWhole(std::span<const uint8_t> stream) {
-  DecoderContext ctx;
+  UnitScanner scanner;
   RecordingHandler handler;
-  FeedInput(ctx, handler, stream, 0, 0, 0);
+  ScanUnits(scanner, handler, stream);
   return handler.units;
 }
 
@@ -66,19 +68,19 @@ TEST(Scanner, SameUnitsWhateverThePieces) {
   ASSERT_GT(whole.size(), 100u);
 
   {
-    DecoderContext ctx;
+    UnitScanner scanner;
     RecordingHandler handler;
-    for (uint8_t b : stream) FeedInput(ctx, handler, std::span(&b, 1), 0, 0, 0);
+    for (uint8_t b : stream) ScanUnits(scanner, handler, std::span(&b, 1));
     EXPECT_EQ(handler.units, whole) << "fed one byte per call";
   }
   std::mt19937 rng(7);
   for (int run = 0; run < 5; ++run) {
-    DecoderContext ctx;
+    UnitScanner scanner;
     RecordingHandler handler;
     size_t pos = 0;
     while (pos < stream.size()) {
       const size_t n = std::min<size_t>(stream.size() - pos, rng() % 5000);
-      FeedInput(ctx, handler, std::span(stream).subspan(pos, n), 0, 0, 0);
+      ScanUnits(scanner, handler, std::span(stream).subspan(pos, n));
       pos += n;
     }
     EXPECT_EQ(handler.units, whole) << "random pieces, run " << run;
@@ -86,49 +88,46 @@ TEST(Scanner, SameUnitsWhateverThePieces) {
 }
 
 TEST(Scanner, StartCodeSplitAcrossSamples) {
-  DecoderContext ctx;
+  UnitScanner scanner;
   RecordingHandler handler;
   const auto a = Bytes({0x00, 0x00, 0x01, 0xB3, 0x55, 0x00, 0x00});
   const auto b = Bytes({0x01, 0xB5, 0x66, 0x00, 0x00, 0x01, 0xB7});
-  FeedInput(ctx, handler, a, 0, 0, 0);
-  FeedInput(ctx, handler, b, 0, 0, 0);
+  ScanUnits(scanner, handler, a);
+  ScanUnits(scanner, handler, b);
   ASSERT_EQ(handler.units.size(), 3u);
   EXPECT_EQ(handler.units[1], (Unit{0xB3, Bytes({0x55, 0x00, 0x00, 0x01})}));
   EXPECT_EQ(handler.units[2], (Unit{0xB5, Bytes({0x66, 0x00, 0x00, 0x01})}));
 }
 
-TEST(Scanner, DiscontinuityDropsThePartialUnit) {
-  DecoderContext ctx;
+TEST(Scanner, ResetDropsThePartialUnit) {
+  UnitScanner scanner;
   RecordingHandler handler;
-  FeedInput(ctx, handler, Bytes({0x00, 0x00, 0x01, 0x00, 0x11, 0x22}), 0, 0, 0);
-  ctx.pictureInProgress = true;
-  ctx.skipCount = 3;
-  FeedInput(ctx, handler, Bytes({0x33, 0x00, 0x00, 0x01, 0xB3, 0x44, 0x00, 0x00, 0x01, 0xB7}), 0, 0, 1);
+  ScanUnits(scanner, handler, Bytes({0x00, 0x00, 0x01, 0x00, 0x11, 0x22}));
+  scanner.Reset();
+  ScanUnits(scanner, handler, Bytes({0x33, 0x00, 0x00, 0x01, 0xB3, 0x44, 0x00, 0x00, 0x01, 0xB7}));
   ASSERT_EQ(handler.units.size(), 3u);
   // The picture unit's head was dropped; its tail up to the next start code is unnamed.
   EXPECT_EQ(handler.units[1], (Unit{kNoUnitCode, Bytes({0x33, 0x00, 0x00, 0x01})}));
   EXPECT_EQ(handler.units[2], (Unit{0xB3, Bytes({0x44, 0x00, 0x00, 0x01})}));
-  EXPECT_TRUE(ctx.waitingForPicture);
-  EXPECT_FALSE(ctx.pictureInProgress);
-  EXPECT_EQ(ctx.skipCount, 0);
 }
 
-TEST(Scanner, StartTimeSetsRunningTimeOnlyWhenGiven) {
-  DecoderContext ctx;
+TEST(Scanner, FinishHandsOverTheCollectedUnitWithTheGivenNextCode) {
+  UnitScanner scanner;
   RecordingHandler handler;
-  ctx.runningPts = 1234;
-  FeedInput(ctx, handler, Bytes({0x01}), 0, 77, 0);
-  EXPECT_EQ(ctx.runningPts, 1234);
-  EXPECT_EQ(ctx.arrivalTime, 77);
-  FeedInput(ctx, handler, Bytes({0x02}), 5000, 78, 0);
-  EXPECT_EQ(ctx.runningPts, 5000);
+  ScanUnits(scanner, handler, Bytes({0x00, 0x00, 0x01, 0xB3, 0x55, 0x66}));
+  EXPECT_EQ(FinishUnit(scanner, handler, 0xB7), 0);
+  ASSERT_EQ(handler.units.size(), 2u);
+  EXPECT_EQ(handler.units[1], (Unit{0xB3, Bytes({0x55, 0x66})}));
+  EXPECT_EQ(handler.nextCodes[1], 0xB7);
+  EXPECT_EQ(scanner.writePos, 0u);
+  EXPECT_EQ(scanner.unitCode, kNoUnitCode);
 }
 
 TEST(Scanner, ReturnsHandlerResults) {
-  DecoderContext ctx;
+  UnitScanner scanner;
   RecordingHandler handler;
   const auto stream = Bytes({0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x01, 0xB7});
-  EXPECT_EQ(FeedInput(ctx, handler, stream, 0, 0, 0), 2);
+  EXPECT_EQ(ScanUnits(scanner, handler, stream), 2);
 }
 
 // A unit whose bytes (payload plus the closing 00 00 01) number `size`.
@@ -142,13 +141,13 @@ std::vector<uint8_t> StreamWithUnitOf(size_t size) {
 
 TEST(Scanner, LongestUnitIsHandedOverWhole) {
   for (bool byteWise : {false, true}) {
-    DecoderContext ctx;
+    UnitScanner scanner;
     RecordingHandler handler;
     const auto s = StreamWithUnitOf(kUnitBufferSize);
     if (byteWise)
-      for (uint8_t b : s) FeedInput(ctx, handler, std::span(&b, 1), 0, 0, 0);
+      for (uint8_t b : s) ScanUnits(scanner, handler, std::span(&b, 1));
     else
-      FeedInput(ctx, handler, s, 0, 0, 0);
+      ScanUnits(scanner, handler, s);
     ASSERT_EQ(handler.units.size(), 3u);
     EXPECT_EQ(handler.units[1].code, 0x05);
     EXPECT_EQ(handler.units[1].bytes.size(), kUnitBufferSize);
@@ -158,13 +157,13 @@ TEST(Scanner, LongestUnitIsHandedOverWhole) {
 
 TEST(Scanner, OneByteMoreCutsTheUnit) {
   for (bool byteWise : {false, true}) {
-    DecoderContext ctx;
+    UnitScanner scanner;
     RecordingHandler handler;
     const auto s = StreamWithUnitOf(kUnitBufferSize + 1);
     if (byteWise)
-      for (uint8_t b : s) FeedInput(ctx, handler, std::span(&b, 1), 0, 0, 0);
+      for (uint8_t b : s) ScanUnits(scanner, handler, std::span(&b, 1));
     else
-      FeedInput(ctx, handler, s, 0, 0, 0);
+      ScanUnits(scanner, handler, s);
     ASSERT_EQ(handler.units.size(), 4u);
     EXPECT_EQ(handler.units[1].code, 0x05);
     EXPECT_EQ(handler.units[1].bytes.size(), kUnitBufferSize);

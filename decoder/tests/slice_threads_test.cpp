@@ -52,7 +52,7 @@ TEST(SliceThreadsTest, RowsAreIndependentUnlessAPredictionReadsTheFieldBeingWrit
       {"top field from itself", 0, kTopField, ownTop, ownBottom, nullptr, false},
   };
   for (const auto& c : cases) {
-    StreamState s;
+    PictureParameters s;
     s.mpeg1 = c.mpeg1;
     s.pictureStructure = c.structure;
     s.forwardTop[0] = c.forwardTop;

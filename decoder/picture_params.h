@@ -1,13 +1,11 @@
-// StreamState: the decoder's record of the current sequence and picture
-// parameters, filled by the header parsers and read by the slice decoder,
-// the picture store and the output side.
+// PictureParameters: the current sequence and picture parameters, filled by
+// the header parsers and the decode loop, and only read while the slices of a
+// picture are decoded (by any number of threads at once).
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "decoder/bitstream.h"
-#include "decoder/picture.h"
 #include "decoder/tables.h"
 
 namespace kovalmo {
@@ -15,7 +13,7 @@ namespace kovalmo {
 enum PictureCodingType : int { kPictureI = 1, kPictureP = 2, kPictureB = 3, kPictureD = 4 };
 enum PictureStructure : int { kTopField = 1, kBottomField = 2, kFramePicture = 3 };
 
-struct StreamState {
+struct PictureParameters {
   // Sequence header and sequence extension
   int codedWidth = 0;   // horizontal_size_value rounded up to 16
   int codedHeight = 0;  // vertical_size_value rounded up to 16 (32 for interlaced MPEG-2)
@@ -46,27 +44,11 @@ struct StreamState {
   int repeatFirstField = 0;
   int progressiveFrame = 0;
 
-  // Slice decoding keeps its bit window here between calls.
-  BitWindow bits;
-
-  // Slice and macroblock decoding
-  alignas(16) std::array<int16_t, 64> coefficients{};  // raster order
-  std::array<int16_t, 3> dcPredictor{};               // Y, Cb, Cr
-  int quantiserScale = 0;
-  int pmv[2][2][2] = {};  // [forward, backward][first, second vector][horizontal, vertical]
-  // Reference planes (Y, Cb, Cr) of the top and bottom fields; the bottom sets
-  // start one line further, so that with a doubled stride they address the
-  // bottom field. For frame prediction the top sets are the frames.
+  // Reference planes (Y, Cb, Cr) of the top and bottom fields, set by the
+  // decode loop for each picture; the bottom sets start one line further, so
+  // that with a doubled stride they address the bottom field. For frame
+  // prediction the top sets are the frames.
   std::array<const uint8_t*, 3> forwardTop{}, forwardBottom{}, backwardTop{}, backwardBottom{};
-  int bottomField = 0;
-  int mbRowY = 0;  // luma row of the macroblock row in its field or frame
-
-  // References of the decode loop (records of the picture store)
-  DecodedPicture* currentPicture = nullptr;
-  DecodedPicture* olderReference = nullptr;
-  DecodedPicture* newerReference = nullptr;
-  int lastWidth = 0;  // size of the sequence the references belong to
-  int lastHeight = 0;
 };
 
 }  // namespace kovalmo
