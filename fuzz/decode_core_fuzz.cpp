@@ -9,7 +9,7 @@
 #include <span>
 
 #include "decoder/decoder.h"
-#include "tools/program_stream.h"
+#include "decoder/demux/program_stream.h"
 
 namespace {
 

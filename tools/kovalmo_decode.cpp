@@ -17,9 +17,9 @@
 
 #include "decoder/aspect.h"
 #include "decoder/decoder.h"
+#include "decoder/demux/program_stream.h"
 #include "decoder/dsp/cpu.h"
 #include "tools/md5.h"
-#include "tools/program_stream.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "decoder/demux/program_stream.h"
 #include "decoder/dsp/cpu.h"
 #include "picture_digests.h"
 #include "test_streams.h"
-#include "tools/program_stream.h"
 
 namespace kovalmo {
 namespace {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "decoder/decoder.h"
+#include "decoder/demux/program_stream.h"
 #include "test_streams.h"
-#include "tools/program_stream.h"
 
 namespace kovalmo {
 namespace {

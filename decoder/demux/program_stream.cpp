@@ -1,4 +1,4 @@
-#include "tools/program_stream.h"
+#include "decoder/demux/program_stream.h"
 
 #include <algorithm>
 
