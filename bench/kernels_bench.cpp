@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decoder/dsp/idct.h"
+#include "decoder/dsp/kernels.h"
 #include "decoder/dsp/mc.h"
 
 namespace kovalmo {
@@ -126,7 +127,7 @@ void RegisterAll() {
     for (const McVariant& variant : McVariants()) {
       benchmark::RegisterBenchmark(
           (std::string("mc/") + kMcNames[index] + "/" + variant.name).c_str(), BenchMc,
-          variant.table[index], rows);
+          variant.functions[index], rows);
     }
   }
 }

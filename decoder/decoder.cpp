@@ -4,18 +4,13 @@
 #include <cstring>
 
 #include "decoder/slice_threads.h"
+#include "decoder/start_codes.h"
 
 namespace kovalmo {
 namespace {
 
-bool IsSlice(uint8_t code) { return code >= 0x01 && code <= 0xAF; }
-
-constexpr uint8_t kPictureStartCode = 0x00;
-constexpr uint8_t kUserDataCode = 0xB2;
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
-constexpr uint8_t kExtensionCode = 0xB5;
-constexpr uint8_t kSequenceEndCode = 0xB7;
-constexpr uint8_t kGroupCode = 0xB8;
+// Interlaced MPEG-2 codes frames in pairs of 16-line field macroblock rows.
+constexpr int kFramePairRows = 32;
 
 // Frame period in 100 ns by frame_rate_code; a repeated first field adds half.
 int32_t FrameDuration(int frameRateCode, bool repeatFirstField) {
@@ -54,8 +49,7 @@ void Decoder::InitDecoder(uint32_t cpuFlags) {
   DecodeCollectedSlices();
   store_.Clear();
   params_ = PictureParameters{};
-  kernels_.idct = SelectIdct(cpuFlags);
-  kernels_.mc = SelectMc(cpuFlags);
+  kernels_ = &SelectKernels(cpuFlags);
   scanner_.Reset();
   cpuFlags_ = cpuFlags;
   loop_ = DecodeLoop{};
@@ -68,7 +62,7 @@ int Decoder::HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nex
   // After a discontinuity, which ends a picture unseen.
   if (!loop_.pictureInProgress) DecodeCollectedSlices();
   if (loop_.waitingForSequence && code != kSequenceHeaderCode) return 0;
-  if (loop_.waitingForPicture && IsSlice(code)) return 0;
+  if (loop_.waitingForPicture && IsSliceCode(code)) return 0;
   switch (code) {
     case kPictureStartCode:
       PictureHeader(unit);
@@ -92,13 +86,13 @@ int Decoder::HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nex
       // Time codes and the closed and broken-link flags change nothing here.
       break;
     default:
-      if (IsSlice(code)) {
+      if (IsSliceCode(code)) {
         if (!loop_.pictureInProgress && !StartPicture()) return 0;
         if (loop_.skipThisPicture || !refs_.current) break;
         if (sliceThreads_)
           CollectSlice(code, unit);
         else
-          DecodeSlice(params_, slice_, kernels_, code, unit, *refs_.current);
+          DecodeSlice(params_, slice_, *kernels_, code, unit, *refs_.current);
       }
       break;
   }
@@ -133,7 +127,7 @@ void Decoder::SequenceHeader(std::span<const uint8_t> unit) {
     refs_.width = width;
     refs_.height = height;
     // Interlaced sequences round the coded height up to 32 lines.
-    store_.Reserve(width, (height + 31) & ~31);
+    store_.Reserve(width, (height + kFramePairRows - 1) & -kFramePairRows);
   }
 }
 
@@ -161,6 +155,9 @@ void Decoder::PictureHeader(std::span<const uint8_t> unit) {
     loop_.skipThisPicture = false;
     DecideSkip();
   } else {
+    // Announces each second field of a field pair on the output stream: the
+    // decoder's trace of field-picture streams. Hosts that need clean standard
+    // output route it elsewhere or silence it with SetDiagnostics.
     diagnostics_.Write(DiagnosticStream::Output, "Notice!\n");
   }
 }
@@ -295,7 +292,7 @@ void Decoder::SetReferencePlanes() {
 }
 
 int Decoder::EndPicture(uint8_t nextCode) {
-  if (!loop_.pictureInProgress || !(nextCode == kPictureStartCode || nextCode >= 0xB0)) return 0;
+  if (!loop_.pictureInProgress || !(nextCode == kPictureStartCode || nextCode >= kFirstNonSliceCode)) return 0;
   loop_.pictureInProgress = false;
   DecodeCollectedSlices();
   DecodedPicture* current = refs_.current;
@@ -317,7 +314,7 @@ void Decoder::CollectSlice(uint8_t code, std::span<const uint8_t> unit) {
 }
 
 void Decoder::DecodeCollectedSlices() {
-  if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(params_, kernels_, *refs_.current);
+  if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(params_, *kernels_, *refs_.current);
 }
 
 void Decoder::Deliver(DecodedPicture& picture) {

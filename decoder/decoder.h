@@ -96,7 +96,7 @@ class Decoder : public UnitHandler {
   PictureParameters params_;
   References refs_;
   PictureStore store_;
-  SliceKernels kernels_;
+  const DspKernels* kernels_ = nullptr;
   SliceContext slice_;                          // slices decoded as they arrive
   std::unique_ptr<SliceThreads> sliceThreads_;  // or collected and decoded on several threads
   Diagnostics diagnostics_;

@@ -13,6 +13,11 @@ namespace {
 // matrices (8 + 64 + 64 bytes) or a quant matrix extension with both (1 + 64 + 64).
 constexpr size_t kLongestHeader = 144;
 
+// extension_start_code_identifier values.
+constexpr unsigned kSequenceExtensionId = 1;
+constexpr unsigned kQuantMatrixExtensionId = 3;
+constexpr unsigned kPictureCodingExtensionId = 8;
+
 // The first bytes of a unit, zero-filled past its end, so that fixed-position
 // reads never leave the bytes given.
 struct HeaderBytes {
@@ -102,17 +107,17 @@ int ParseSequenceHeader(PictureParameters& state, std::span<const uint8_t> unit)
 int ParseExtension(PictureParameters& state, std::span<const uint8_t> unit, const Diagnostics& diagnostics) {
   const HeaderBytes h(unit);
   switch (h[0] >> 4) {
-    case 1:
+    case kSequenceExtensionId:
       if ((h[1] & 0x07) != 2 || (h[2] & 0xE0) != 0 || !(h[3] & 0x01)) {
         diagnostics.Write(DiagnosticStream::Error, "bad extension\n");
         return 1;
       }
       ParseSequenceExtension(state, h);
       return 0;
-    case 3:
+    case kQuantMatrixExtensionId:
       ParseQuantMatrixExtension(state, h);
       return 0;
-    case 8:
+    case kPictureCodingExtensionId:
       ParsePictureCodingExtension(state, h);
       return 0;
     default:  // display extensions and the scalable ones carry nothing we use

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "decoder/start_codes.h"
+
 namespace kovalmo {
 
 inline constexpr size_t kUnitBufferSize = 0x38000;  // 229,376 bytes
@@ -14,8 +16,9 @@ inline constexpr size_t kUnitBufferSize = 0x38000;  // 229,376 bytes
 // bit window may read ahead of a unit's end (and past a cut unit, which has no
 // closing 00 00 01) without leaving the buffer.
 inline constexpr size_t kUnitPadding = 256;
-// Code of the unit before the first start code, after a reset, or after a cut.
-inline constexpr uint8_t kNoUnitCode = 0xB4;
+// Code of the unit before the first start code, after a reset, or after a
+// cut: the sequence error code, which no handler acts on.
+inline constexpr uint8_t kNoUnitCode = kSequenceErrorCode;
 
 // The scanner's state between input samples.
 struct UnitScanner {

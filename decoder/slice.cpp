@@ -47,7 +47,7 @@ inline int Reconstruct(int level, int weightTimesScale) {
 
 class SliceDecoder {
  public:
-  SliceDecoder(const PictureParameters& params, SliceContext& context, const SliceKernels& kernels,
+  SliceDecoder(const PictureParameters& params, SliceContext& context, const DspKernels& kernels,
                DecodedPicture& picture, std::span<const uint8_t> unit)
       : p_(params),
         c_(context),
@@ -308,7 +308,7 @@ class SliceDecoder {
   // ---- Motion ------------------------------------------------------------
 
   const McFunction* Put() const { return &kernels_.mc[0]; }
-  const McFunction* Average() const { return &kernels_.mc[8]; }
+  const McFunction* Average() const { return &kernels_.mc[kMcAverage]; }
   ptrdiff_t FieldStride() const { return 2 * ptrdiff_t{width_}; }
   const std::array<const uint8_t*, 3>& Top(int dir) const { return dir ? p_.backwardTop : p_.forwardTop; }
   const std::array<const uint8_t*, 3>& Bottom(int dir) const { return dir ? p_.backwardBottom : p_.forwardBottom; }
@@ -376,121 +376,163 @@ class SliceDecoder {
     return v;
   }
 
-  void ConcealmentVector() {
-    if (fieldPicture_) {
-      b_.Need32();
-      b_.Skip(1);  // motion_vertical_field_select
-    }
-    int(&pmv)[2][2] = c_.pmv[0];
-    const int mvx = Wrap(pmv[0][0] + MotionDelta(rsize_[0][0]), rsize_[0][0]);
-    const int mvy = Wrap(pmv[0][1] + MotionDelta(rsize_[0][1]), rsize_[0][1]);
+  // One vector component from its predictor: the predictor plus the coded
+  // difference, wrapped into the range of r-size `r`.
+  int Component(int predictor, int r) { return Wrap(predictor + MotionDelta(r), r); }
+
+  // motion_vertical_field_select: 0 the top field, 1 the bottom field.
+  int FieldSelect() {
+    b_.Need32();
+    return static_cast<int>(b_.Get(1));
+  }
+
+  // A vector that both predictors of its direction take over.
+  static void SetPredictors(int (&pmv)[2][2], int mvx, int mvy) {
     pmv[0][0] = pmv[1][0] = mvx;
     pmv[0][1] = pmv[1][1] = mvy;
+  }
+
+  // A dual-prime vector of the opposite parity: `v` scaled by the field
+  // distance `m`/2 (rounded away from zero), plus the differential.
+  static int DualPrimeScaled(int v, int m, int dm) { return ((m * v + (v > 0)) >> 1) + dm; }
+
+  // Concealment vector of an intra macroblock: forward, frame or field, only
+  // kept as the predictor.
+  void ConcealmentVector() {
+    if (fieldPicture_) FieldSelect();
+    const int mvx = Component(c_.pmv[0][0][0], rsize_[0][0]);
+    const int mvy = Component(c_.pmv[0][0][1], rsize_[0][1]);
+    SetPredictors(c_.pmv[0], mvx, mvy);
     b_.Need32();
     b_.Skip(1);  // marker bit
   }
 
+  // MPEG-1: one frame vector, in full pels when the picture header says so.
   void Mpeg1Motion(int dir, const McFunction* table) {
     int(&pmv)[2][2] = c_.pmv[dir];
     const int r = rsize_[dir][0];
-    const int mvx = Wrap(pmv[0][0] + MotionDelta(r), r);
-    const int mvy = Wrap(pmv[0][1] + MotionDelta(r), r);
-    pmv[0][0] = pmv[1][0] = mvx;
-    pmv[0][1] = pmv[1][1] = mvy;
+    const int mvx = Component(pmv[0][0], r);
+    const int mvy = Component(pmv[0][1], r);
+    SetPredictors(pmv, mvx, mvy);
     const int scale = 1 + fullPel_[dir];
     PredictWhole(table, Top(dir), mvx * scale, mvy * scale, width_, height_);
   }
 
   void Mpeg2Motion(int dir, int motionType, const McFunction* table) {
-    int(&pmv)[2][2] = c_.pmv[dir];
-    const int rh = rsize_[dir][0];
-    const int rv = rsize_[dir][1];
-    const ptrdiff_t fieldStride = FieldStride();
     if (!fieldPicture_) {
       switch (motionType) {
-        case kMotionFrame: {
-          const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
-          const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
-          pmv[0][0] = pmv[1][0] = mvx;
-          pmv[0][1] = pmv[1][1] = mvy;
-          PredictWhole(table, Top(dir), mvx, mvy, width_, height_);
+        case kMotionFrame:
+          FrameMotion(dir, table);
           break;
-        }
         case kMotionField:
-          for (int r = 0; r < 2; ++r) {
-            b_.Need32();
-            const int select = static_cast<int>(b_.Get(1));
-            const int mvx = Wrap(pmv[r][0] + MotionDelta(rh), rh);
-            const int mvy = Wrap((pmv[r][1] >> 1) + MotionDelta(rv), rv);
-            pmv[r][0] = mvx;
-            pmv[r][1] = mvy * 2;
-            Predict(table, Field(dir, select), c_.mbRowY / 2, 0, r ? width_ : 0, mvx, mvy, fieldStride, 8,
-                    height_ / 2);
-          }
+          FieldMotionInFrame(dir, table);
           break;
-        case kMotionDualPrime: {
-          const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
-          const int dmx = DualPrimeDelta();
-          const int mvy = Wrap((pmv[0][1] >> 1) + MotionDelta(rv), rv);
-          const int dmy = DualPrimeDelta();
-          pmv[0][0] = pmv[1][0] = mvx;
-          pmv[0][1] = pmv[1][1] = mvy * 2;
-          // Opposite-parity vectors scaled by the field distance: 1 or 3 fields.
-          const int nearM = p_.topFieldFirst ? 1 : 3;
-          const int farM = p_.topFieldFirst ? 3 : 1;
-          const int y = c_.mbRowY / 2;
-          const int h = height_ / 2;
-          Predict(Put(), Top(dir), y, 0, 0, mvx, mvy, fieldStride, 8, h);
-          Predict(Average(), Bottom(dir), y, 0, 0, ((nearM * mvx + (mvx > 0)) >> 1) + dmx,
-                  ((nearM * mvy + (mvy > 0)) >> 1) + dmy - 1, fieldStride, 8, h);
-          Predict(Put(), Bottom(dir), y, 0, width_, mvx, mvy, fieldStride, 8, h);
-          Predict(Average(), Top(dir), y, 0, width_, ((farM * mvx + (mvx > 0)) >> 1) + dmx,
-                  ((farM * mvy + (mvy > 0)) >> 1) + dmy + 1, fieldStride, 8, h);
+        case kMotionDualPrime:
+          DualPrimeInFrame(dir);
           break;
-        }
         default:  // reserved frame_motion_type
           break;
       }
       return;
     }
-    const int h = height_ / 2;
     switch (motionType) {
-      case kMotionField: {
-        b_.Need32();
-        const int select = static_cast<int>(b_.Get(1));
-        const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
-        const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
-        pmv[0][0] = pmv[1][0] = mvx;
-        pmv[0][1] = pmv[1][1] = mvy;
-        PredictWhole(table, Field(dir, select), mvx, mvy, fieldStride, h);
+      case kMotionField:
+        FieldMotion(dir, table);
         break;
-      }
       case kMotion16x8:
-        for (int r = 0; r < 2; ++r) {
-          b_.Need32();
-          const int select = static_cast<int>(b_.Get(1));
-          const int mvx = Wrap(pmv[r][0] + MotionDelta(rh), rh);
-          const int mvy = Wrap(pmv[r][1] + MotionDelta(rv), rv);
-          pmv[r][0] = mvx;
-          pmv[r][1] = mvy;
-          Predict(table, Field(dir, select), c_.mbRowY + 8 * r, r, 0, mvx, mvy, fieldStride, 8, h);
-        }
+        Motion16x8(dir, table);
         break;
-      case kMotionDualPrime: {
-        const int mvx = Wrap(pmv[0][0] + MotionDelta(rh), rh);
-        const int dmx = DualPrimeDelta();
-        const int mvy = Wrap(pmv[0][1] + MotionDelta(rv), rv);
-        const int dmy = DualPrimeDelta();
-        pmv[0][0] = pmv[1][0] = mvx;
-        pmv[0][1] = pmv[1][1] = mvy;
-        PredictWhole(Put(), SameParity(dir), mvx, mvy, fieldStride, h);
-        PredictWhole(Average(), Field(dir, !bottomField_), ((mvx + (mvx > 0)) >> 1) + dmx,
-                     ((mvy + (mvy > 0)) >> 1) + dmy + (bottomField_ ? 1 : -1), fieldStride, h);
+      case kMotionDualPrime:
+        DualPrimeInField(dir);
         break;
-      }
       default:  // reserved field_motion_type
         break;
     }
+  }
+
+  // Frame picture, frame prediction: one vector for the whole macroblock.
+  void FrameMotion(int dir, const McFunction* table) {
+    int(&pmv)[2][2] = c_.pmv[dir];
+    const int mvx = Component(pmv[0][0], rsize_[dir][0]);
+    const int mvy = Component(pmv[0][1], rsize_[dir][1]);
+    SetPredictors(pmv, mvx, mvy);
+    PredictWhole(table, Top(dir), mvx, mvy, width_, height_);
+  }
+
+  // Frame picture, field prediction: the top and the bottom lines each from
+  // a field of their own choice; vertical predictors are kept in frame units.
+  void FieldMotionInFrame(int dir, const McFunction* table) {
+    int(&pmv)[2][2] = c_.pmv[dir];
+    for (int r = 0; r < 2; ++r) {
+      const int select = FieldSelect();
+      const int mvx = Component(pmv[r][0], rsize_[dir][0]);
+      const int mvy = Component(pmv[r][1] >> 1, rsize_[dir][1]);
+      pmv[r][0] = mvx;
+      pmv[r][1] = mvy * 2;
+      Predict(table, Field(dir, select), c_.mbRowY / 2, 0, r ? width_ : 0, mvx, mvy, FieldStride(), 8, height_ / 2);
+    }
+  }
+
+  // Frame picture, dual prime: each field line set averages the same-parity
+  // prediction with the scaled opposite-parity one.
+  void DualPrimeInFrame(int dir) {
+    int(&pmv)[2][2] = c_.pmv[dir];
+    const int mvx = Component(pmv[0][0], rsize_[dir][0]);
+    const int dmx = DualPrimeDelta();
+    const int mvy = Component(pmv[0][1] >> 1, rsize_[dir][1]);
+    const int dmy = DualPrimeDelta();
+    SetPredictors(pmv, mvx, mvy * 2);
+    // Opposite-parity vectors scaled by the field distance: 1 or 3 fields.
+    const int nearM = p_.topFieldFirst ? 1 : 3;
+    const int farM = p_.topFieldFirst ? 3 : 1;
+    const int y = c_.mbRowY / 2;
+    const int h = height_ / 2;
+    const ptrdiff_t stride = FieldStride();
+    Predict(Put(), Top(dir), y, 0, 0, mvx, mvy, stride, 8, h);
+    Predict(Average(), Bottom(dir), y, 0, 0, DualPrimeScaled(mvx, nearM, dmx), DualPrimeScaled(mvy, nearM, dmy) - 1,
+            stride, 8, h);
+    Predict(Put(), Bottom(dir), y, 0, width_, mvx, mvy, stride, 8, h);
+    Predict(Average(), Top(dir), y, 0, width_, DualPrimeScaled(mvx, farM, dmx), DualPrimeScaled(mvy, farM, dmy) + 1,
+            stride, 8, h);
+  }
+
+  // Field picture, field prediction: one vector from a field of its choice.
+  void FieldMotion(int dir, const McFunction* table) {
+    int(&pmv)[2][2] = c_.pmv[dir];
+    const int select = FieldSelect();
+    const int mvx = Component(pmv[0][0], rsize_[dir][0]);
+    const int mvy = Component(pmv[0][1], rsize_[dir][1]);
+    SetPredictors(pmv, mvx, mvy);
+    PredictWhole(table, Field(dir, select), mvx, mvy, FieldStride(), height_ / 2);
+  }
+
+  // Field picture, 16x8 prediction: the upper and lower halves each with a
+  // vector and field of their own.
+  void Motion16x8(int dir, const McFunction* table) {
+    int(&pmv)[2][2] = c_.pmv[dir];
+    for (int r = 0; r < 2; ++r) {
+      const int select = FieldSelect();
+      const int mvx = Component(pmv[r][0], rsize_[dir][0]);
+      const int mvy = Component(pmv[r][1], rsize_[dir][1]);
+      pmv[r][0] = mvx;
+      pmv[r][1] = mvy;
+      Predict(table, Field(dir, select), c_.mbRowY + 8 * r, r, 0, mvx, mvy, FieldStride(), 8, height_ / 2);
+    }
+  }
+
+  // Field picture, dual prime: the same-parity prediction averaged with the
+  // opposite-parity one, half a field away.
+  void DualPrimeInField(int dir) {
+    int(&pmv)[2][2] = c_.pmv[dir];
+    const int mvx = Component(pmv[0][0], rsize_[dir][0]);
+    const int dmx = DualPrimeDelta();
+    const int mvy = Component(pmv[0][1], rsize_[dir][1]);
+    const int dmy = DualPrimeDelta();
+    SetPredictors(pmv, mvx, mvy);
+    const int h = height_ / 2;
+    PredictWhole(Put(), SameParity(dir), mvx, mvy, FieldStride(), h);
+    PredictWhole(Average(), Field(dir, !bottomField_), DualPrimeScaled(mvx, 1, dmx),
+                 DualPrimeScaled(mvy, 1, dmy) + (bottomField_ ? 1 : -1), FieldStride(), h);
   }
 
   // ---- Blocks ------------------------------------------------------------
@@ -657,7 +699,7 @@ class SliceDecoder {
   const PictureParameters& p_;
   SliceContext& c_;
   BitWindow& b_;
-  const SliceKernels& kernels_;
+  const DspKernels& kernels_;
   DecodedPicture& picture_;
   const uint8_t* const unit_;
   const uint8_t* const end_;
@@ -685,7 +727,7 @@ class SliceDecoder {
 
 }  // namespace
 
-void DecodeSlice(const PictureParameters& params, SliceContext& context, const SliceKernels& kernels, int sliceCode,
+void DecodeSlice(const PictureParameters& params, SliceContext& context, const DspKernels& kernels, int sliceCode,
                  std::span<const uint8_t> unit, DecodedPicture& picture) {
   SliceDecoder decoder(params, context, kernels, picture, unit);
   decoder.Run(sliceCode);

@@ -7,18 +7,11 @@
 #include <span>
 
 #include "decoder/bitstream.h"
-#include "decoder/dsp/idct.h"
-#include "decoder/dsp/mc.h"
+#include "decoder/dsp/kernels.h"
 #include "decoder/picture.h"
 #include "decoder/picture_params.h"
 
 namespace kovalmo {
-
-// The pixel kernels chosen from CpuFeatureFlags.
-struct SliceKernels {
-  IdctFunctions idct;
-  McTable mc{};
-};
 
 // What one thread changes while it decodes a slice: every field is set up
 // again at the start of each slice, so a thread keeps one context for all the
@@ -36,7 +29,7 @@ struct SliceContext {
 // (pictures of the same size). Macroblocks outside the picture are never
 // written, predictions read only inside their reference, and the unit is read
 // no further than its zero padding (scanner.h). Damaged data ends the slice early.
-void DecodeSlice(const PictureParameters& params, SliceContext& context, const SliceKernels& kernels, int sliceCode,
+void DecodeSlice(const PictureParameters& params, SliceContext& context, const DspKernels& kernels, int sliceCode,
                  std::span<const uint8_t> unit, DecodedPicture& picture);
 
 }  // namespace kovalmo

@@ -98,7 +98,7 @@ void SliceThreads::DecodeRows(size_t thread, SliceContext& context, DecodedPictu
   }
 }
 
-void SliceThreads::Decode(const PictureParameters& params, const SliceKernels& kernels, DecodedPicture& picture) {
+void SliceThreads::Decode(const PictureParameters& params, const DspKernels& kernels, DecodedPicture& picture) {
   GroupRows();
   params_ = &params;
   kernels_ = &kernels;

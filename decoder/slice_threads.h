@@ -18,6 +18,7 @@
 
 #include "decoder/picture.h"
 #include "decoder/slice.h"
+#include "decoder/start_codes.h"
 #include "decoder/picture_params.h"
 
 namespace kovalmo {
@@ -47,7 +48,7 @@ class SliceThreads {
   bool full() const { return slices_.size() >= kMaxSlices || bytes_.size() >= kMaxBytes; }
   // Decodes the collected slices into `picture` and forgets them. `params`
   // must be the parameters the slices were collected under.
-  void Decode(const PictureParameters& params, const SliceKernels& kernels, DecodedPicture& picture);
+  void Decode(const PictureParameters& params, const DspKernels& kernels, DecodedPicture& picture);
 
  private:
   static constexpr size_t kMaxSlices = 4096;
@@ -78,15 +79,15 @@ class SliceThreads {
   // stream order, so one thread decodes them one after another.
   std::vector<int> rowFirst_;
   std::vector<int> nextInRow_;
-  std::array<int, 176> rowLast_{};  // by slice code; -1 = no slice yet
+  std::array<int, kSliceCodes> rowLast_{};  // by slice code; -1 = no slice yet
 
   SliceContext context_;  // the calling thread's
 
   // Shared with the workers while a batch is decoded: the parameters and
   // kernels (read only), and which rows a thread has taken.
   const PictureParameters* params_ = nullptr;
-  const SliceKernels* kernels_ = nullptr;
-  std::array<std::atomic<bool>, 176> taken_{};
+  const DspKernels* kernels_ = nullptr;
+  std::array<std::atomic<bool>, kSliceCodes> taken_{};
 
   std::vector<std::unique_ptr<Worker>> workers_;
   std::mutex mutex_;

@@ -8,6 +8,7 @@ namespace kovalmo {
 
 using ScanTable = std::array<uint8_t, 64>;  // scan position -> raster position
 
+// clang-format off
 // Figure 7-2: zig-zag scan.
 inline constexpr ScanTable kZigZagScan = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
@@ -25,5 +26,6 @@ inline constexpr std::array<uint8_t, 64> kDefaultIntraMatrixZigZag = {
     8,  16, 16, 19, 16, 19, 22, 22, 22, 22, 22, 22, 26, 24, 26, 27, 27, 27, 26, 26, 26, 26,
     27, 27, 27, 29, 29, 29, 34, 34, 34, 29, 29, 29, 27, 27, 29, 29, 32, 32, 34, 34, 37, 38,
     37, 35, 35, 34, 35, 38, 38, 40, 40, 40, 48, 48, 46, 46, 56, 56, 58, 69, 69, 83};
+// clang-format on
 
 }  // namespace kovalmo

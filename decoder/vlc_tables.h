@@ -54,6 +54,9 @@ constexpr ValueLength MakeValueLength(int value, int length) {
   return {static_cast<int8_t>(value), static_cast<uint8_t>(length)};
 }
 
+// The code lists keep the rows they were copied in from the standard's tables.
+// clang-format off
+
 // B.1 macroblock_address_increment; values are the increment.
 inline constexpr Code kAddressIncrementCodes[] = {
     {"1", 1},             {"011", 2},           {"010", 3},           {"0011", 4},
@@ -81,7 +84,6 @@ inline constexpr uint8_t kMbBackward = 0x04;
 inline constexpr uint8_t kMbForward = 0x08;
 inline constexpr uint8_t kMbQuant = 0x10;
 inline constexpr uint8_t kMbFieldDct = 0x20;
-inline constexpr int kMotionTypeShift = 6;
 
 struct FlagsLength {
   uint8_t flags;
@@ -320,6 +322,7 @@ inline constexpr Code kDctLongCodes[] = {
     {"0000 0000 0001 0101", RunLevel(16, 2)}, {"0000 0000 0001 1111", RunLevel(27, 1)},
     {"0000 0000 0001 1110", RunLevel(28, 1)}, {"0000 0000 0001 1101", RunLevel(29, 1)},
     {"0000 0000 0001 1100", RunLevel(30, 1)}, {"0000 0000 0001 1011", RunLevel(31, 1)}};
+// clang-format on
 
 inline constexpr DctEntry kDctInvalid = {kDctEnd, 0, 0};
 

@@ -14,22 +14,22 @@ class ParseEverything : public kovalmo::UnitHandler, public kovalmo::CaptionSink
  public:
   int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t) override {
     switch (code) {
-      case 0xB3: kovalmo::ParseSequenceHeader(state_, unit); break;
-      case 0xB5: kovalmo::ParseExtension(state_, unit, quiet_); break;
-      case 0xB8: {
+      case kovalmo::kSequenceHeaderCode: kovalmo::ParseSequenceHeader(state_, unit); break;
+      case kovalmo::kExtensionCode: kovalmo::ParseExtension(state_, unit, quiet_); break;
+      case kovalmo::kGroupCode: {
         kovalmo::GroupHeader g;
         kovalmo::ParseGroupHeader(unit, &g);
         break;
       }
-      case 0x00: kovalmo::ParsePictureHeader(state_, unit); break;
-      case 0xB2: kovalmo::HandleUserData(unit, this); break;
+      case kovalmo::kPictureStartCode: kovalmo::ParsePictureHeader(state_, unit); break;
+      case kovalmo::kUserDataCode: kovalmo::HandleUserData(unit, this); break;
       default: {
         int pos = 0;
         while (pos < 8 * 60 && kovalmo::ReadBits(unit, 13, pos) != 0) {
         }
       }
     }
-    return code == 0 ? 1 : 0;
+    return code == kovalmo::kPictureStartCode ? 1 : 0;
   }
   void DeliverCaptionBlock(std::span<const uint8_t> block) override { total_ += block.size(); }
 

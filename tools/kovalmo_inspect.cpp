@@ -22,23 +22,23 @@ class Inspector : public kovalmo::UnitHandler {
  public:
   int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t) override {
     switch (code) {
-      case 0xB3:
+      case kovalmo::kSequenceHeaderCode:
         if (kovalmo::ParseSequenceHeader(state_, unit) != 0) {
           std::printf("sequence header without marker bit (ignored)\n");
           break;
         }
         pendingSequence_ = true;
         break;
-      case 0xB5:
+      case kovalmo::kExtensionCode:
         kovalmo::ParseExtension(state_, unit, diagnostics_);
         break;
-      case 0xB8: {
+      case kovalmo::kGroupCode: {
         kovalmo::GroupHeader group;
         kovalmo::ParseGroupHeader(unit, &group);
         ++groups_;
         break;
       }
-      case 0x00:
+      case kovalmo::kPictureStartCode:
         if (pendingSequence_) PrintSequence();
         kovalmo::ParsePictureHeader(state_, unit);
         types_ += "?IPBD???"[state_.pictureCodingType & 7];
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     kovalmo::ScanUnits(scanner, inspector,
                        std::span(reinterpret_cast<const uint8_t*>(buffer.data()), static_cast<size_t>(in.gcount())));
   }
-  kovalmo::FinishUnit(scanner, inspector, 0xB7);
+  kovalmo::FinishUnit(scanner, inspector, kovalmo::kSequenceEndCode);
   inspector.Finish();
   return 0;
 }

@@ -6,7 +6,9 @@
 
 namespace kovalmo {
 
-uint32_t DetectCpuFeatures() {
+namespace {
+
+uint32_t ProbeCpuFeatures() {
   uint32_t flags = 0;
 #if defined(__x86_64__) || defined(__i386__)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -23,7 +25,7 @@ uint32_t DetectCpuFeatures() {
   return flags;
 }
 
-bool CpuHasAvx2() {
+bool ProbeAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
@@ -37,6 +39,19 @@ bool CpuHasAvx2() {
 #else
   return false;
 #endif
+}
+
+}  // namespace
+
+// The processor does not change while the program runs: ask it once.
+uint32_t DetectCpuFeatures() {
+  static const uint32_t flags = ProbeCpuFeatures();
+  return flags;
+}
+
+bool CpuHasAvx2() {
+  static const bool avx2 = ProbeAvx2();
+  return avx2;
 }
 
 }  // namespace kovalmo

@@ -6,6 +6,7 @@
 #include "decoder/dsp/idct_dc.h"
 #include "decoder/dsp/idct_portable.h"
 #include "decoder/dsp/idct_rowcol.h"
+#include "decoder/dsp/kernels.h"
 
 namespace kovalmo {
 namespace {

@@ -26,19 +26,15 @@ struct IdctFunctions {
   IdctFunction addDc = nullptr;
 };
 
-// Chooses the variant from CpuFeatureFlags: SSE2, extended MMX, MMX, portable.
+// Chooses the variant from CpuFeatureFlags: SSE2, extended MMX, MMX, portable
+// (SelectKernels keeps the choice for each flag word).
 IdctFunctions SelectIdct(uint32_t flags);
 
-// One implementation built into this binary. `reference` names the variant
-// whose results it must reproduce byte for byte (nullptr for the portable
-// transform and for the scalar models, which are references themselves).
-struct IdctVariant {
-  const char* name;
-  const char* reference;
-  IdctFunctions functions;
-};
+template <class Functions>
+struct KernelVariant;
+using IdctVariant = KernelVariant<IdctFunctions>;
 
-// Every implementation, for tests and benchmarks.
+// Every implementation, each with its reference twin, for tests and benchmarks.
 std::span<const IdctVariant> IdctVariants();
 
 }  // namespace kovalmo

@@ -1,6 +1,7 @@
 #include "decoder/dsp/mc.h"
 
 #include "decoder/dsp/cpu.h"
+#include "decoder/dsp/kernels.h"
 #include "decoder/dsp/mc_portable.h"
 #include "decoder/dsp/mc_sse2.h"
 
@@ -23,9 +24,9 @@ McTable SelectMc(uint32_t flags) { return (flags & kCpuMmx) ? SimdMcTable() : Po
 
 std::span<const McVariant> McVariants() {
   static const McVariant variants[] = {
-    {"portable", PortableMcTable()},
+    {"portable", nullptr, PortableMcTable()},
 #if defined(__x86_64__)
-    {"sse2", Sse2McTable()},
+    {"sse2", "portable", Sse2McTable()},
 #endif
   };
   return variants;

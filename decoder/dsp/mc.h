@@ -15,8 +15,11 @@ using McFunction = void (*)(uint8_t* dest, const uint8_t* src, ptrdiff_t stride,
 
 // Index = average * 8 + narrow * 4 + halfY * 2 + halfX.
 using McTable = std::array<McFunction, 16>;
+// First index of the averaging half of a McTable.
+inline constexpr size_t kMcAverage = 8;
 
-// The SIMD set when bit 0 of `flags` is set, else the portable set.
+// The SIMD set when bit 0 of `flags` is set, else the portable set
+// (SelectKernels keeps the choice for each flag word).
 McTable SelectMc(uint32_t flags);
 
 // One luma and two chroma block predictions. `halfTable` is the put half
@@ -49,14 +52,12 @@ inline void PredictMacroblock(const McFunction* halfTable, int x, int y, int hal
   }
 }
 
-// One routine set built into this binary. Every set gives byte-identical
-// results; `name` is "portable" or the instruction set used.
-struct McVariant {
-  const char* name;
-  McTable table;
-};
+template <class Functions>
+struct KernelVariant;
+using McVariant = KernelVariant<McTable>;
 
-// Every set, the portable one first, for tests and benchmarks.
+// Every routine set, the portable one first, each with its reference twin
+// (every set gives byte-identical results), for tests and benchmarks.
 std::span<const McVariant> McVariants();
 
 }  // namespace kovalmo

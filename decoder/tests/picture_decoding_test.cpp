@@ -250,7 +250,7 @@ TEST(SliceDecodingTest, DamagedSlicesAreReadNoFurtherThanTheirPadding) {
   const std::array<const uint8_t*, 3> top = {reference.data(), reference.data() + kLuma,
                                               reference.data() + kLuma * 5 / 4};
   const std::array<const uint8_t*, 3> bottom = {top[0] + kWidth, top[1] + kWidth / 2, top[2] + kWidth / 2};
-  const SliceKernels kernels{SelectIdct(0), SelectMc(0)};
+  const DspKernels& kernels = SelectKernels(0);
 
   std::mt19937 rng(5);
   constexpr uint8_t kEscapeRich[] = {0x04, 0x06, 0x02, 0x01, 0x00, 0xFF, 0x0C, 0x10};

@@ -7,12 +7,14 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "decoder/dsp/cpu.h"
 #include "decoder/dsp/idct.h"
+#include "decoder/dsp/kernels.h"
 #include "decoder/dsp/mc.h"
 
 namespace kovalmo {
@@ -98,11 +100,13 @@ std::optional<std::string> CompareIdct(const std::string& routine, IdctFunction 
   return std::nullopt;
 }
 
-const IdctVariant& IdctNamed(const std::string& name) {
-  for (const IdctVariant& variant : IdctVariants()) {
+// The variant of `variants` called `name`: the reference twin of another.
+template <class Functions>
+const KernelVariant<Functions>& Named(std::span<const KernelVariant<Functions>> variants, const std::string& name) {
+  for (const KernelVariant<Functions>& variant : variants) {
     if (name == variant.name) return variant;
   }
-  throw std::runtime_error("no IDCT variant " + name);
+  throw std::runtime_error("no kernel variant " + name);
 }
 
 // All inputs of one variant pair; stops at the first difference.
@@ -142,7 +146,7 @@ TEST(Checkasm, EverySimdIdctMatchesItsModel) {
   for (const IdctVariant& variant : IdctVariants()) {
     if (variant.reference == nullptr) continue;
     const auto failure = CheckIdct(variant.name, variant.functions,
-                                   IdctNamed(variant.reference).functions, 4000);
+                                   Named(IdctVariants(), variant.reference).functions, 4000);
     EXPECT_FALSE(failure.has_value()) << *failure;
     ++checked;
   }
@@ -155,7 +159,7 @@ TEST(Checkasm, EverySimdIdctMatchesItsModel) {
 // which routine and which input.
 TEST(Checkasm, ReportsTheRoutineAndTheInput) {
   const auto failure =
-      CheckIdct("sse2_c", IdctNamed("sse2_c").functions, IdctNamed("mmx_c").functions, 100);
+      CheckIdct("sse2_c", Named(IdctVariants(), "sse2_c").functions, Named(IdctVariants(), "mmx_c").functions, 100);
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("sse2_c put differs at byte"), std::string::npos) << *failure;
   EXPECT_NE(failure->find("coefficients:"), std::string::npos) << *failure;
@@ -221,7 +225,7 @@ std::optional<std::string> CheckMc(const McVariant& tested, const McTable& refer
   for (int index = 0; index < 16; ++index) {
     for (int n = 0; n < callsPerRoutine; ++n) {
       if (auto failure =
-              CompareMc(tested.name, index, tested.table[index], reference[index], random)) {
+              CompareMc(tested.name, index, tested.functions[index], reference[index], random)) {
         return failure;
       }
     }
@@ -229,19 +233,23 @@ std::optional<std::string> CheckMc(const McVariant& tested, const McTable& refer
   return std::nullopt;
 }
 
-TEST(Checkasm, EverySimdMcSetMatchesThePortableSet) {
-  const auto variants = McVariants();
-  ASSERT_STREQ(variants.front().name, "portable");
-  for (const McVariant& variant : variants.subspan(1)) {
-    const auto failure = CheckMc(variant, variants.front().table, 3000);
+TEST(Checkasm, EverySimdMcSetMatchesItsReference) {
+  int checked = 0;
+  for (const McVariant& variant : McVariants()) {
+    if (variant.reference == nullptr) continue;
+    const auto failure = CheckMc(variant, Named(McVariants(), variant.reference).functions, 3000);
     EXPECT_FALSE(failure.has_value()) << *failure;
+    ++checked;
   }
+#if defined(__x86_64__)
+  EXPECT_EQ(checked, 1);
+#endif
 }
 
 TEST(Checkasm, ReportsTheMcRoutineAndTheInput) {
-  McTable swapped = McVariants().front().table;
+  McTable swapped = McVariants().front().functions;
   std::swap(swapped[3], swapped[7]);  // a 16-wide routine where an 8-wide one belongs
-  const auto failure = CheckMc({"swapped", swapped}, McVariants().front().table, 50);
+  const auto failure = CheckMc({"swapped", "portable", swapped}, McVariants().front().functions, 50);
   ASSERT_TRUE(failure.has_value());
   EXPECT_NE(failure->find("swapped routine 3 differs at row 0, column "), std::string::npos)
       << *failure;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "decoder/dsp/cpu.h"
+#include "decoder/dsp/kernels.h"
 
 namespace kovalmo {
 namespace {

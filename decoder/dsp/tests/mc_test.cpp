@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoder/dsp/cpu.h"
+#include "decoder/dsp/kernels.h"
 
 namespace kovalmo {
 namespace {
@@ -72,7 +73,7 @@ TEST_P(PredictEveryVariant, VectorsAddressTheRightSamples) {
                               target.planes[2].data() + kY / 2 * Picture::kWidth / 2};
     const uint8_t* const ref[3] = {reference.planes[0].data(), reference.planes[1].data(),
                                    reference.planes[2].data()};
-    PredictMacroblock(GetParam().table.data(), kX, kY, 0, 0, 0, c.mvx, c.mvy, dest, ref,
+    PredictMacroblock(GetParam().functions.data(), kX, kY, 0, 0, 0, c.mvx, c.mvy, dest, ref,
                       Picture::kWidth, 16);
     for (int y = 0; y < 16; ++y) {
       for (int x = 0; x < 16; ++x) {
@@ -109,7 +110,7 @@ TEST_P(PredictEveryVariant, LowerHalfInBottomField) {
                             target.planes[2].data()};
   const uint8_t* const ref[3] = {reference.planes[0].data(), reference.planes[1].data(),
                                  reference.planes[2].data()};
-  PredictMacroblock(GetParam().table.data(), kX, kY, 1, Picture::kWidth, Picture::kWidth, 4, 4,
+  PredictMacroblock(GetParam().functions.data(), kX, kY, 1, Picture::kWidth, Picture::kWidth, 4, 4,
                     dest, ref, kStride, 8);
   for (int plane = 0; plane < 3; ++plane) {
     const int width = plane == 0 ? Picture::kWidth : Picture::kWidth / 2;
@@ -141,7 +142,7 @@ TEST_P(PredictEveryVariant, AveragingRoundsUp) {
       std::array<uint8_t, 16 * 2 + 1> source;
       dest.fill(c.dest);
       source.fill(c.source);
-      GetParam().table[index](dest.data(), source.data(), 16, 2);
+      GetParam().functions[index](dest.data(), source.data(), 16, 2);
       const size_t width = index == 8 ? 16 : 8;
       for (size_t i = 0; i < dest.size(); ++i) {
         ASSERT_EQ(dest[i], i % 16 < width ? c.expected : c.dest)
@@ -156,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, PredictEveryVariant, ::testing::ValuesIn(McVar
 
 TEST(SelectMc, BitZeroChoosesTheSimdSet) {
   const auto variants = McVariants();
-  const McTable& simd = variants.back().table;
-  const McTable& portable = variants.front().table;
+  const McTable& simd = variants.back().functions;
+  const McTable& portable = variants.front().functions;
   EXPECT_EQ(SelectMc(0), portable);
   EXPECT_EQ(SelectMc(kCpuSse2 | kCpuMmxExt), portable);
   EXPECT_EQ(SelectMc(kCpuMmx), simd);
