@@ -6,7 +6,8 @@ include(GoogleTest)
 find_package(GTest REQUIRED)
 
 # Streams that tests decode are generated once per build tree by a ctest
-# fixture, so nothing large is committed.
+# fixture, so nothing large is committed. Tests that need them are
+# integration tests; ctest runs the fixture before them whatever the label.
 set(SOLVANTA_TEST_STREAMS_DIR ${CMAKE_BINARY_DIR}/test-streams)
 
 # solvanta_add_test(NAME <target> SOURCES ... LIBS ... LABEL unit|integration|slow [STREAMS])
@@ -27,6 +28,21 @@ function(solvanta_add_test)
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()
 
+# A test that is one command rather than a GoogleTest program (fuzz-target
+# replays, scripted end-to-end checks), with the same labels and fixture.
+# solvanta_add_command_test(NAME <test> COMMAND ... LABEL unit|integration|slow [STREAMS])
+function(solvanta_add_command_test)
+  cmake_parse_arguments(T "STREAMS" "NAME;LABEL" "COMMAND" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
+  set_tests_properties(${T_NAME} PROPERTIES LABELS ${T_LABEL})
+  if(T_STREAMS)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED test_streams)
+  endif()
+endfunction()
+
 add_test(NAME make_test_streams
   COMMAND ${PROJECT_SOURCE_DIR}/tools/make-test-streams ${SOLVANTA_TEST_STREAMS_DIR})
-set_tests_properties(make_test_streams PROPERTIES FIXTURES_SETUP test_streams LABELS "unit;integration")
+set_tests_properties(make_test_streams PROPERTIES FIXTURES_SETUP test_streams LABELS integration)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "decoder/decoder.h"
+#include "picture_digests.h"
 #include "test_streams.h"
 
 namespace kovalmo {
@@ -18,21 +19,21 @@ namespace {
 constexpr size_t kPicturesPerGroup = 6;
 constexpr size_t kGroups = 5;
 
-// FNV-1a over the visible area of the three planes of every shown picture.
+// A digest of the visible area of the three planes of every shown picture.
 class PictureHashes : public StampingSink {
  public:
   std::vector<uint64_t> hashes;
 
  protected:
   int DeliverPicture(DecodedPicture& p) override {
-    uint64_t h = 1469598103934665603ull;
-    auto add = [&h](const uint8_t* row, int n) {
-      for (int i = 0; i < n; ++i) h = (h ^ row[i]) * 1099511628211ull;
+    testing::Fnv1a digest;
+    const auto rows = [&](const uint8_t* plane, int stride, int width, int height) {
+      for (int y = 0; y < height; ++y)
+        digest.Add({plane + static_cast<ptrdiff_t>(y) * stride, static_cast<size_t>(width)});
     };
-    for (int y = 0; y < p.visibleHeight; ++y) add(p.planes[0] + y * p.width, p.visibleWidth);
-    for (int c = 1; c < 3; ++c)
-      for (int y = 0; y < p.visibleHeight / 2; ++y) add(p.planes[c] + y * (p.width / 2), p.visibleWidth / 2);
-    hashes.push_back(h);
+    rows(p.planes[0], p.width, p.visibleWidth, p.visibleHeight);
+    for (int c = 1; c < 3; ++c) rows(p.planes[c], p.width / 2, p.visibleWidth / 2, p.visibleHeight / 2);
+    hashes.push_back(digest.h);
     return 0;
   }
 };

@@ -6,28 +6,12 @@
 #include <vector>
 
 #include "decoder/scanner.h"
-#include "test_streams.h"
+#include "stream_builder.h"
 
 namespace kovalmo {
 namespace {
 
-// Writes fields MSB first, as the header syntax lays them out.
-class BitWriter {
- public:
-  BitWriter& Put(uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; --i) {
-      if (pos_ % 8 == 0) bytes_.push_back(0);
-      bytes_.back() |= static_cast<uint8_t>(((value >> i) & 1) << (7 - pos_ % 8));
-      ++pos_;
-    }
-    return *this;
-  }
-  std::vector<uint8_t> Bytes() const { return bytes_; }
-
- private:
-  std::vector<uint8_t> bytes_;
-  int pos_ = 0;
-};
+using testing::BitWriter;
 
 struct SequenceFields {
   int width = 720, height = 480, aspect = 2, rate = 4, marker = 1;
@@ -278,83 +262,6 @@ TEST(UserData, OnlyCaptionDataIsForwarded) {
   ASSERT_EQ(sink.blocks.size(), 2u);
   EXPECT_EQ(sink.blocks[0], (std::vector<uint8_t>{'C', 'C', 1, 0xF8}));
   EXPECT_EQ(sink.blocks[1], (std::vector<uint8_t>{'C', 'C', 7, 0, 0}));
-}
-
-// Parses every header of a generated stream the way the decode loop does.
-class HeaderCollector : public UnitHandler {
- public:
-  PictureParameters state;
-  int sequenceHeaders = 0;
-  std::string pictureTypes;
-  std::vector<int> structures;
-  int HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t) override {
-    if (code == 0xB3) {
-      EXPECT_EQ(ParseSequenceHeader(state, unit), 0);
-      ++sequenceHeaders;
-    } else if (code == 0xB5) {
-      EXPECT_EQ(ParseExtension(state, unit, Diagnostics{}), 0);
-      if ((unit[0] >> 4) == 8) structures.push_back(state.pictureStructure);
-    } else if (code == 0x00) {
-      ParsePictureHeader(state, unit);
-      pictureTypes += "?IPBD"[state.pictureCodingType & 7];
-    }
-    return 0;
-  }
-};
-
-HeaderCollector Collect(const std::string& name) {
-  HeaderCollector c;
-  UnitScanner scanner;
-  ScanUnits(scanner, c, ReadTestStream(name));
-  return c;
-}
-
-TEST(RealStreams, Mpeg1Stream) {
-  const auto c = Collect("mpeg1_352x288.m1v");
-  EXPECT_GE(c.sequenceHeaders, 1);
-  EXPECT_EQ(c.state.mpeg1, 1);
-  EXPECT_EQ(c.state.codedWidth, 352);
-  EXPECT_EQ(c.state.codedHeight, 288);
-  EXPECT_EQ(c.state.frameRateCode, 3);
-  EXPECT_EQ(c.pictureTypes.substr(0, 4), "IPBB");
-  EXPECT_EQ(c.pictureTypes.size(), 12u);
-}
-
-TEST(RealStreams, Mpeg2Streams) {
-  struct Case {
-    const char* name;
-    int width, height, rate;
-  } cases[] = {{"mpeg2_progressive_352x288.m2v", 352, 288, 3},
-               {"mpeg2_interlaced_720x576.m2v", 720, 576, 3},
-               {"mpeg2_options_720x480.m2v", 720, 480, 4},
-               {"mpeg2_1920x1080.m2v", 1920, 1088, 3}};
-  for (const auto& k : cases) {
-    const auto c = Collect(k.name);
-    EXPECT_EQ(c.state.mpeg1, 0) << k.name;
-    EXPECT_EQ(c.state.codedWidth, k.width) << k.name;
-    EXPECT_EQ(c.state.codedHeight, k.height) << k.name;
-    EXPECT_EQ(c.state.frameRateCode, k.rate) << k.name;
-    EXPECT_EQ(c.pictureTypes[0], 'I') << k.name;
-    EXPECT_EQ(c.structures.size(), c.pictureTypes.size()) << k.name;
-  }
-}
-
-TEST(RealStreams, CodingOptionsReachTheState) {
-  const auto c = Collect("mpeg2_options_720x480.m2v");
-  EXPECT_EQ(c.state.scanTable, &kAlternateScan);
-  EXPECT_EQ(c.state.intraVlcFormat, 1);
-  EXPECT_EQ(c.state.qScaleType, 1);
-  EXPECT_EQ(c.state.framePredFrameDct, 0);
-  EXPECT_EQ(c.state.progressiveSequence, 0);
-  EXPECT_EQ(c.state.pictureStructure, 3);
-}
-
-TEST(RealStreams, CustomMatrices) {
-  const auto c = Collect("mpeg2_matrices_352x288.m2v");
-  // The generator's intra matrix is 8 + column + 2 * row, raster order.
-  for (int i = 0; i < 64; ++i) EXPECT_EQ(c.state.intraMatrix[i], 8 + i % 8 + (i / 8) * 2) << i;
-  EXPECT_EQ(c.state.nonIntraMatrix[0], 16);
-  EXPECT_EQ(c.state.nonIntraMatrix[63], 33);
 }
 
 }  // namespace

@@ -20,15 +20,7 @@ using testing::RecordingSink;
 using testing::SequenceHeader;
 using testing::Unit;
 
-std::vector<RecordingSink::Delivery> Decode(const std::vector<Unit>& units) {
-  Decoder decoder(0);
-  RecordingSink sink;
-  decoder.SetPictureSink(&sink);
-  decoder.SetDiagnostics(nullptr);
-  decoder.Feed(testing::Join(units));
-  decoder.Flush();
-  return sink.deliveries;
-}
+using testing::DecodeUnits;
 
 // Luma value of line `y` of the first macroblock column, or -1 when the 16
 // samples of that line differ.
@@ -40,7 +32,7 @@ int LineValue(const RecordingSink::Delivery& d, int width, int y) {
 }
 
 TEST(PictureDecodingTest, DPictureCarriesOnlyDcCoefficients) {
-  const auto out = Decode({SequenceHeader(16, 16), PictureHeader(kPictureD),
+  const auto out = DecodeUnits({SequenceHeader(16, 16), PictureHeader(kPictureD),
                            testing::FlatIntraSlice(1, 77, kPictureD), testing::SequenceEnd()});
   ASSERT_EQ(out.size(), 1u);
   for (int y = 0; y < 16; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 77) << "line " << y;
@@ -67,7 +59,7 @@ TEST(PictureDecodingTest, SkippedBMacroblockRepeatsBothDirectionsOfThePreviousOn
   // macroblock 2 interpolated again.
   BitWriter b;
   b.Put(1, 5).Put(0, 1).Code("1").Code("10").Code("1111").Code("011").Code("10").Code("1111");
-  const auto out = Decode({SequenceHeader(48, 16), PictureHeader(kPictureI), FlatIntraRow(3, 60, kPictureI),
+  const auto out = DecodeUnits({SequenceHeader(48, 16), PictureHeader(kPictureI), FlatIntraRow(3, 60, kPictureI),
                            PictureHeader(kPictureP), FlatIntraRow(3, 100, kPictureP), PictureHeader(kPictureB),
                            Unit{1, b.Bytes()}, testing::SequenceEnd()});
   ASSERT_EQ(out.size(), 3u);
@@ -88,7 +80,7 @@ TEST(PictureDecodingTest, Mpeg1FullPelVectorsCountWholeSamples) {
   BitWriter p;
   p.Put(1, 5).Put(0, 1).Code("1").Code("001").Code("0000 0101 1").Code("0").Code("1");
   for (const bool fullPel : {true, false}) {
-    const auto out = Decode({SequenceHeader(32, 16), PictureHeader(kPictureI), Unit{1, i.Bytes()},
+    const auto out = DecodeUnits({SequenceHeader(32, 16), PictureHeader(kPictureI), Unit{1, i.Bytes()},
                              PictureHeader(kPictureP, 0, fullPel), Unit{1, p.Bytes()}, testing::SequenceEnd()});
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out[0].luma[31], 100);
@@ -115,7 +107,7 @@ TEST(PictureDecodingTest, ConcealmentVectorOfAnIntraMacroblockPredictsTheNextVec
   p.Code("1").Code("001").Code("1").Code("1");
   testing::CodingExtension conceal;
   conceal.concealmentVectors = 1;
-  const auto out = Decode({SequenceHeader(48, 16), testing::SequenceExtension(1), PictureHeader(kPictureI),
+  const auto out = DecodeUnits({SequenceHeader(48, 16), testing::SequenceExtension(1), PictureHeader(kPictureI),
                            testing::PictureCodingExtension({}), Unit{1, i.Bytes()}, PictureHeader(kPictureP),
                            testing::PictureCodingExtension(conceal), Unit{1, p.Bytes()}, testing::SequenceEnd()});
   ASSERT_EQ(out.size(), 2u);
@@ -134,8 +126,8 @@ TEST(PictureDecodingTest, ExtraSliceInformationIsSkipped) {
   plain.push_back(testing::FlatIntraSlice(1, 150));
   auto extra = start;
   extra.push_back({1, w.Bytes()});
-  const auto a = Decode(plain);
-  const auto b = Decode(extra);
+  const auto a = DecodeUnits(plain);
+  const auto b = DecodeUnits(extra);
   ASSERT_EQ(a.size(), 1u);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(LineValue(a[0], 16, 0), 150);
@@ -171,7 +163,7 @@ TEST(PictureDecodingTest, FieldPairsInterleaveAndSecondPFieldPredictsFromFirstFi
   AddField(units, kPictureP, kTopField, FieldPredictedSlice(1));
   AddField(units, kPictureP, kBottomField, FieldPredictedSlice(0));
   units.push_back(testing::SequenceEnd());
-  const auto out = Decode(units);
+  const auto out = DecodeUnits(units);
   ASSERT_EQ(out.size(), 2u);
   for (int y = 0; y < 32; ++y) {
     EXPECT_EQ(LineValue(out[0], 16, y), y % 2 ? 200 : 60) << "first frame, line " << y;
@@ -189,7 +181,7 @@ TEST(PictureDecodingTest, Field16x8PredictionTakesEachHalfFromItsOwnField) {
   AddField(units, kPictureP, kTopField, Unit{1, w.Bytes()});
   AddField(units, kPictureP, kBottomField, FieldPredictedSlice(0));
   units.push_back(testing::SequenceEnd());
-  const auto out = Decode(units);
+  const auto out = DecodeUnits(units);
   ASSERT_EQ(out.size(), 2u);
   for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[1], 16, y), y < 16 ? 200 : 60) << "line " << y;
 }
@@ -199,7 +191,7 @@ TEST(PictureDecodingTest, IntraFieldWithPredictedSecondFieldIsShownAtStreamStart
   AddField(units, kPictureI, kTopField, testing::FlatIntraSlice(1, 90));
   AddField(units, kPictureP, kBottomField, FieldPredictedSlice(0));
   units.push_back(testing::SequenceEnd());
-  const auto out = Decode(units);
+  const auto out = DecodeUnits(units);
   ASSERT_EQ(out.size(), 1u);
   for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 90) << "line " << y;
 }
@@ -215,7 +207,7 @@ TEST(PictureDecodingTest, MissingFirstFieldSkipsTheSecondField) {
   units.push_back(testing::PictureCodingExtension(e));
   AddField(units, kPictureI, kBottomField, testing::FlatIntraSlice(1, 10));
   units.push_back(testing::SequenceEnd());
-  const auto out = Decode(units);
+  const auto out = DecodeUnits(units);
   ASSERT_EQ(out.size(), 1u);
   for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[0], 16, y), 90) << "line " << y;
 }
@@ -228,7 +220,7 @@ TEST(PictureDecodingTest, FramePictureAfterALoneFirstFieldStartsItsOwnPicture) {
   units.push_back(testing::FlatIntraSlice(1, 30));
   units.push_back(testing::FlatIntraSlice(2, 30));
   units.push_back(testing::SequenceEnd());
-  const auto out = Decode(units);
+  const auto out = DecodeUnits(units);
   ASSERT_EQ(out.size(), 2u);
   for (int y = 0; y < 32; ++y) EXPECT_EQ(LineValue(out[1], 16, y), 30) << "line " << y;
 }

@@ -12,22 +12,27 @@
 
 namespace kovalmo::testing {
 
+// FNV-1a over bytes added in pieces.
+struct Fnv1a {
+  uint64_t h = 1469598103934665603ull;
+  void Add(std::span<const uint8_t> bytes) {
+    for (const uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  }
+};
+
 class DigestSink : public StampingSink {
  public:
   std::vector<uint64_t> digests;
 
  protected:
   int DeliverPicture(DecodedPicture& p) override {
-    uint64_t h = 1469598103934665603ull;
-    const auto add = [&h](std::span<const uint8_t> bytes) {
-      for (const uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
-    };
+    Fnv1a digest;
     const size_t luma = static_cast<size_t>(p.width) * static_cast<size_t>(p.height);
-    add({p.planes[0], luma + luma / 2});
-    add(p.fieldDctMap);
+    digest.Add({p.planes[0], luma + luma / 2});
+    digest.Add(p.fieldDctMap);
     const uint32_t extra[] = {static_cast<uint32_t>(p.fieldDctCount), p.displayIndex};
-    add({reinterpret_cast<const uint8_t*>(extra), sizeof extra});
-    digests.push_back(h);
+    digest.Add({reinterpret_cast<const uint8_t*>(extra), sizeof extra});
+    digests.push_back(digest.h);
     return 0;
   }
 };

@@ -6,7 +6,6 @@
 #include <random>
 #include <vector>
 
-#include "test_streams.h"
 
 namespace kovalmo {
 namespace {
@@ -62,10 +61,22 @@ TEST(Scanner, CodeByteDoesNotStartAnotherPrefix) {
   EXPECT_EQ(units[1], (Unit{0x00, Bytes({0x00, 0x01, 0xB3, 0x00, 0x00, 0x01})}));
 }
 
+// Bytes rich in zeros and ones, so that start codes and partial prefixes
+// fall everywhere, also across the boundaries of the pieces.
+std::vector<uint8_t> PrefixRichStream(size_t size) {
+  std::mt19937 rng(11);
+  std::vector<uint8_t> s(size);
+  for (uint8_t& b : s) {
+    const auto roll = rng() % 100;
+    b = roll < 40 ? 0x00 : roll < 50 ? 0x01 : static_cast<uint8_t>(rng());
+  }
+  return s;
+}
+
 TEST(Scanner, SameUnitsWhateverThePieces) {
-  const auto stream = ReadTestStream("mpeg2_interlaced_720x576.m2v");
+  const auto stream = PrefixRichStream(200000);
   const auto whole = ScanWhole(stream);
-  ASSERT_GT(whole.size(), 100u);
+  ASSERT_GT(whole.size(), 1000u);
 
   {
     UnitScanner scanner;
@@ -139,38 +150,37 @@ std::vector<uint8_t> StreamWithUnitOf(size_t size) {
   return s;
 }
 
+// The units of `s`, fed whole or one byte per call.
+std::vector<Unit> Scan(const std::vector<uint8_t>& s, bool byteWise) {
+  UnitScanner scanner;
+  RecordingHandler handler;
+  if (byteWise)
+    for (uint8_t b : s) ScanUnits(scanner, handler, std::span(&b, 1));
+  else
+    ScanUnits(scanner, handler, s);
+  return handler.units;
+}
+
 TEST(Scanner, LongestUnitIsHandedOverWhole) {
   for (bool byteWise : {false, true}) {
-    UnitScanner scanner;
-    RecordingHandler handler;
-    const auto s = StreamWithUnitOf(kUnitBufferSize);
-    if (byteWise)
-      for (uint8_t b : s) ScanUnits(scanner, handler, std::span(&b, 1));
-    else
-      ScanUnits(scanner, handler, s);
-    ASSERT_EQ(handler.units.size(), 3u);
-    EXPECT_EQ(handler.units[1].code, 0x05);
-    EXPECT_EQ(handler.units[1].bytes.size(), kUnitBufferSize);
-    EXPECT_EQ(handler.units[2], (Unit{0x06, Bytes({0x42, 0x00, 0x00, 0x01})}));
+    const auto units = Scan(StreamWithUnitOf(kUnitBufferSize), byteWise);
+    ASSERT_EQ(units.size(), 3u);
+    EXPECT_EQ(units[1].code, 0x05);
+    EXPECT_EQ(units[1].bytes.size(), kUnitBufferSize);
+    EXPECT_EQ(units[2], (Unit{0x06, Bytes({0x42, 0x00, 0x00, 0x01})}));
   }
 }
 
 TEST(Scanner, OneByteMoreCutsTheUnit) {
   for (bool byteWise : {false, true}) {
-    UnitScanner scanner;
-    RecordingHandler handler;
-    const auto s = StreamWithUnitOf(kUnitBufferSize + 1);
-    if (byteWise)
-      for (uint8_t b : s) ScanUnits(scanner, handler, std::span(&b, 1));
-    else
-      ScanUnits(scanner, handler, s);
-    ASSERT_EQ(handler.units.size(), 4u);
-    EXPECT_EQ(handler.units[1].code, 0x05);
-    EXPECT_EQ(handler.units[1].bytes.size(), kUnitBufferSize);
-    EXPECT_NE(handler.units[1].bytes.back(), 0x01) << "a cut unit has no closing prefix";
-    EXPECT_EQ(handler.units[2], (Unit{kNoUnitCode, Bytes({0x01})}));
+    const auto units = Scan(StreamWithUnitOf(kUnitBufferSize + 1), byteWise);
+    ASSERT_EQ(units.size(), 4u);
+    EXPECT_EQ(units[1].code, 0x05);
+    EXPECT_EQ(units[1].bytes.size(), kUnitBufferSize);
+    EXPECT_NE(units[1].bytes.back(), 0x01) << "a cut unit has no closing prefix";
+    EXPECT_EQ(units[2], (Unit{kNoUnitCode, Bytes({0x01})}));
     // The start code after the cut is still found.
-    EXPECT_EQ(handler.units[3], (Unit{0x06, Bytes({0x42, 0x00, 0x00, 0x01})}));
+    EXPECT_EQ(units[3], (Unit{0x06, Bytes({0x42, 0x00, 0x00, 0x01})}));
   }
 }
 

@@ -175,4 +175,16 @@ class RecordingSink : public StampingSink {
   }
 };
 
+// Decodes `units`, fed as one sample, with `threads` slice threads; returns
+// every delivery.
+inline std::vector<RecordingSink::Delivery> DecodeUnits(const std::vector<Unit>& units, int threads = 1) {
+  Decoder decoder(0, threads);
+  RecordingSink sink;
+  decoder.SetPictureSink(&sink);
+  decoder.SetDiagnostics(nullptr);
+  decoder.Feed(Join(units));
+  decoder.Flush();
+  return sink.deliveries;
+}
+
 }  // namespace kovalmo::testing

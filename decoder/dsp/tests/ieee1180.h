@@ -1,16 +1,14 @@
-// Accuracy of the three inverse transforms against a double-precision IDCT,
-// measured the way IEEE 1180-1990 prescribes: random pixel blocks in
-// [-L, H], a double forward DCT rounded and clipped to [-2048, 2047], and the
-// per-pixel peak, mean and mean square error of the tested transform over
-// 10000 blocks for each range and sign. The portable transform must meet the
-// standard's limits; the figures of all three are printed.
-#include <gtest/gtest.h>
+// Accuracy of an inverse transform against a double-precision IDCT, measured
+// the way IEEE 1180-1990 prescribes: random pixel blocks in [-L, H], a double
+// forward DCT rounded and clipped to [-2048, 2047], and the per-pixel peak,
+// mean and mean square error of the tested transform over 10000 blocks for
+// each range and sign. Used by the accuracy test and the figures in bench/.
+#pragma once
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -18,8 +16,8 @@
 #include "decoder/dsp/idct_portable.h"
 #include "decoder/dsp/idct_rowcol.h"
 
-namespace kovalmo {
-namespace {
+namespace kovalmo::ieee1180 {
+
 
 using Matrix = std::array<double, 64>;
 using Result = std::array<int, 64>;
@@ -39,7 +37,7 @@ class Ieee1180Random {
 };
 
 // c[u][x] = C(u)/2 * cos((2x + 1) u pi / 16)
-const std::array<double, 64>& CosineTable() {
+inline const std::array<double, 64>& CosineTable() {
   static const std::array<double, 64> table = [] {
     std::array<double, 64> t{};
     for (int u = 0; u < 8; ++u) {
@@ -55,7 +53,7 @@ const std::array<double, 64>& CosineTable() {
 
 // Separable 2-D transform: out = A * in * A^T with A = c (forward) or c^T
 // (inverse).
-Matrix Separable(const Matrix& in, bool inverse) {
+inline Matrix Separable(const Matrix& in, bool inverse) {
   const auto& c = CosineTable();
   const auto a = [&](int i, int j) { return inverse ? c[j * 8 + i] : c[i * 8 + j]; };
   Matrix rows{};
@@ -77,8 +75,8 @@ Matrix Separable(const Matrix& in, bool inverse) {
   return out;
 }
 
-Matrix ForwardDct(const Matrix& pixels) { return Separable(pixels, false); }
-Matrix InverseDct(const Matrix& coefficients) { return Separable(coefficients, true); }
+inline Matrix ForwardDct(const Matrix& pixels) { return Separable(pixels, false); }
+inline Matrix InverseDct(const Matrix& coefficients) { return Separable(coefficients, true); }
 
 struct Figures {
   double peak = 0;            // largest absolute error of any pixel
@@ -88,9 +86,9 @@ struct Figures {
   double overallMean = 0;
 };
 
-constexpr int kBlocks = 10000;
+inline constexpr int kBlocks = 10000;
 
-Figures Measure(const Transform& transform, int low, int high, int sign) {
+inline Figures Measure(const Transform& transform, int low, int high, int sign) {
   Ieee1180Random random;
   std::array<double, 64> errorSum{};
   std::array<double, 64> squareSum{};
@@ -126,7 +124,7 @@ Figures Measure(const Transform& transform, int low, int high, int sign) {
   return figures;
 }
 
-Result Portable(std::array<int16_t, 64> block) {
+inline Result Portable(std::array<int16_t, 64> block) {
   std::array<int32_t, 64> out{};
   ChenWangTransform(block.data(), out.data());
   Result result;
@@ -146,37 +144,25 @@ struct Range {
   int low, high, sign;
 };
 
-constexpr Range kRanges[] = {{256, 255, 1}, {5, 5, 1}, {300, 300, 1},
+inline constexpr Range kRanges[] = {{256, 255, 1}, {5, 5, 1}, {300, 300, 1},
                              {256, 255, -1}, {5, 5, -1}, {300, 300, -1}};
 
-void Report(const char* name, const Transform& transform, bool requireIeee1180) {
-  std::printf("%-9s %-11s %6s %10s %10s %10s %10s\n", "transform", "range", "peak", "pixel mse",
-              "mse", "pixel mean", "mean");
-  for (const Range& range : kRanges) {
-    const Figures f = Measure(transform, range.low, range.high, range.sign);
-    const std::string label = std::string(range.sign < 0 ? "-" : "+") + "[-" +
-                              std::to_string(range.low) + "," + std::to_string(range.high) + "]";
-    std::printf("%-9s %-11s %6.0f %10.6f %10.6f %10.6f %10.6f\n", name, label.c_str(), f.peak,
-                f.worstPixelMse, f.overallMse, f.worstPixelMean, f.overallMean);
-    if (requireIeee1180) {
-      SCOPED_TRACE(label);
-      EXPECT_LE(f.peak, 1);
-      EXPECT_LE(f.worstPixelMse, 0.06);
-      EXPECT_LE(f.overallMse, 0.02);
-      EXPECT_LE(f.worstPixelMean, 0.015);
-      EXPECT_LE(std::abs(f.overallMean), 0.0015);
-    }
-  }
-  const Result zero = transform({});
-  EXPECT_TRUE(std::all_of(zero.begin(), zero.end(), [](int v) { return v == 0; }))
-      << name << " turns an all-zero block into non-zero output";
+// The three transforms: portable, and the MMX and SSE2 arithmetic through
+// their scalar models.
+struct NamedTransform {
+  const char* name;
+  Result (*transform)(std::array<int16_t, 64>);
+};
+inline constexpr NamedTransform kTransforms[] = {
+    {"portable", Portable},
+    {"mmx", RowColumn<MmxTransformModel>},
+    {"sse2", RowColumn<Sse2TransformModel>},
+};
+
+// "+[-256,255]" and the like.
+inline std::string Label(const Range& range) {
+  return std::string(range.sign < 0 ? "-" : "+") + "[-" + std::to_string(range.low) + "," +
+         std::to_string(range.high) + "]";
 }
 
-TEST(IdctAccuracy, PortableMeetsIeee1180) { Report("portable", Portable, true); }
-
-TEST(IdctAccuracy, MmxFigures) { Report("mmx", RowColumn<MmxTransformModel>, false); }
-
-TEST(IdctAccuracy, Sse2Figures) { Report("sse2", RowColumn<Sse2TransformModel>, false); }
-
-}  // namespace
-}  // namespace kovalmo
+}  // namespace kovalmo::ieee1180

@@ -141,7 +141,7 @@ std::optional<std::string> CheckIdct(const std::string& name, const IdctFunction
   return std::nullopt;
 }
 
-TEST(Checkasm, EverySimdIdctMatchesItsModel) {
+TEST(KernelTwins, EverySimdIdctMatchesItsModel) {
   int checked = 0;
   for (const IdctVariant& variant : IdctVariants()) {
     if (variant.reference == nullptr) continue;
@@ -157,7 +157,7 @@ TEST(Checkasm, EverySimdIdctMatchesItsModel) {
 
 // The checker itself must notice a routine with different arithmetic and say
 // which routine and which input.
-TEST(Checkasm, ReportsTheRoutineAndTheInput) {
+TEST(KernelTwins, ReportsTheRoutineAndTheInput) {
   const auto failure =
       CheckIdct("sse2_c", Named(IdctVariants(), "sse2_c").functions, Named(IdctVariants(), "mmx_c").functions, 100);
   ASSERT_TRUE(failure.has_value());
@@ -233,7 +233,7 @@ std::optional<std::string> CheckMc(const McVariant& tested, const McTable& refer
   return std::nullopt;
 }
 
-TEST(Checkasm, EverySimdMcSetMatchesItsReference) {
+TEST(KernelTwins, EverySimdMcSetMatchesItsReference) {
   int checked = 0;
   for (const McVariant& variant : McVariants()) {
     if (variant.reference == nullptr) continue;
@@ -246,7 +246,7 @@ TEST(Checkasm, EverySimdMcSetMatchesItsReference) {
 #endif
 }
 
-TEST(Checkasm, ReportsTheMcRoutineAndTheInput) {
+TEST(KernelTwins, ReportsTheMcRoutineAndTheInput) {
   McTable swapped = McVariants().front().functions;
   std::swap(swapped[3], swapped[7]);  // a 16-wide routine where an 8-wide one belongs
   const auto failure = CheckMc({"swapped", "portable", swapped}, McVariants().front().functions, 50);
