@@ -5,3 +5,9 @@ target_compile_options(project_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
   -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Woverloaded-virtual
   -Wnull-dereference -Wimplicit-fallthrough)
+
+# CI builds with warnings as errors, so that the build stays warning-free.
+option(SOLVANTA_WERROR "Treat compiler warnings as errors" OFF)
+if(SOLVANTA_WERROR)
+  target_compile_options(project_warnings INTERFACE -Werror)
+endif()

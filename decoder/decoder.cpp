@@ -20,7 +20,7 @@ int32_t FrameDuration(int frameRateCode, bool repeatFirstField) {
   return repeatFirstField ? period * 3 / 2 : period;
 }
 
-bool IsFieldPicture(const PictureParameters& s) { return !s.mpeg1 && s.pictureStructure != kFramePicture; }
+bool IsFieldPicture(const StreamState& s) { return !s.mpeg1 && s.pictureStructure != kFramePicture; }
 
 }  // namespace
 
@@ -33,14 +33,14 @@ Decoder::~Decoder() = default;
 
 int Decoder::Feed(std::span<const uint8_t> data, int64_t startTime, int64_t arrivalTime, bool discontinuity) {
   if (discontinuity) {
-    scanner_.Reset();
+    context_.ResetScanner();
     loop_.waitingForPicture = true;
     loop_.pictureInProgress = false;
     loop_.skipCount = 0;
   }
   if (startTime != 0) loop_.runningPts = startTime;
   loop_.arrivalTime = arrivalTime;
-  return ScanUnits(scanner_, *this, data);
+  return ScanUnits(context_, *this, data);
 }
 
 void Decoder::InitDecoder(uint32_t cpuFlags) {
@@ -48,9 +48,9 @@ void Decoder::InitDecoder(uint32_t cpuFlags) {
   // records keep their samples for the pictures that reuse them.
   DecodeCollectedSlices();
   store_.Clear();
-  params_ = PictureParameters{};
+  state_ = StreamState{};
   kernels_ = &SelectKernels(cpuFlags);
-  scanner_.Reset();
+  context_.ResetScanner();
   cpuFlags_ = cpuFlags;
   loop_ = DecodeLoop{};
   refs_ = References{};
@@ -76,7 +76,7 @@ int Decoder::HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nex
     case kExtensionCode:
       // A rejected sequence extension (not 4:2:0, or larger than the size
       // fields can say) describes a sequence this decoder cannot decode.
-      if (ParseExtension(params_, unit, diagnostics_) != 0) {
+      if (ParseExtension(state_, unit, diagnostics_) != 0) {
         DeliverHeldReference();
         DropPictures();
         loop_.waitingForSequence = true;
@@ -92,7 +92,7 @@ int Decoder::HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nex
         if (sliceThreads_)
           CollectSlice(code, unit);
         else
-          DecodeSlice(params_, slice_, *kernels_, code, unit, *refs_.current);
+          DecodeSlice(state_, slice_, *kernels_, code, unit, *refs_.current);
       }
       break;
   }
@@ -101,15 +101,15 @@ int Decoder::HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nex
 
 void Decoder::SequenceHeader(std::span<const uint8_t> unit) {
   loop_.skipCount = 0;
-  if (ParseSequenceHeader(params_, unit) != 0) return;
-  const int width = params_.codedWidth;
-  const int height = params_.codedHeight;
+  if (ParseSequenceHeader(state_, unit) != 0) return;
+  const int width = state_.codedWidth;
+  const int height = state_.codedHeight;
   if (!PictureStore::Supports(width, height)) {
     if (width != refusedWidth_ || height != refusedHeight_) {
       char text[160];
       std::snprintf(text, sizeof text,
                     "picture size %dx%d is not supported (at most %dx%d); the sequence is not decoded\n",
-                    params_.horizontalSize, params_.verticalSize, kMaxPictureWidth, kMaxPictureHeight);
+                    state_.horizontalSize, state_.verticalSize, kMaxPictureWidth, kMaxPictureHeight);
       diagnostics_.Write(DiagnosticStream::Error, text);
     }
     refusedWidth_ = width;
@@ -149,9 +149,9 @@ void Decoder::DropPictures() {
 }
 
 void Decoder::PictureHeader(std::span<const uint8_t> unit) {
-  ParsePictureHeader(params_, unit);
+  ParsePictureHeader(state_, unit);
   loop_.waitingForPicture = false;
-  if (!params_.secondField) {
+  if (!state_.secondField) {
     loop_.skipThisPicture = false;
     DecideSkip();
   } else {
@@ -166,7 +166,7 @@ void Decoder::DecideSkip() {
   const DecodedPicture* older = refs_.older;
   const DecodedPicture* newer = refs_.newer;
   bool skip = false;
-  switch (params_.pictureCodingType) {
+  switch (state_.pictureCodingType) {
     case kPictureP:
       skip = loop_.skipCount >= 4 || !newer || newer->skipped;
       break;
@@ -184,16 +184,16 @@ void Decoder::DecideSkip() {
 
 bool Decoder::StartPicture() {
   loop_.pictureInProgress = true;
-  if (params_.secondField && !IsFieldPicture(params_)) {
+  if (state_.secondField && !IsFieldPicture(state_)) {
     // A frame picture after a lone first field is no second field: it starts
     // a picture of its own.
-    params_.secondField = 0;
+    state_.secondField = 0;
     loop_.skipThisPicture = false;
     DecideSkip();
   }
-  const int type = params_.pictureCodingType;
+  const int type = state_.pictureCodingType;
   DecodedPicture* record = nullptr;
-  if (params_.secondField) {
+  if (state_.secondField) {
     if (!refs_.current || !refs_.firstFieldOpen)
       loop_.skipThisPicture = true;
     else
@@ -206,7 +206,7 @@ bool Decoder::StartPicture() {
       PictureStore::ReleasePicture(current);
       refs_.current = nullptr;
     }
-    record = store_.AllocatePicture(params_.codedWidth, params_.codedHeight);
+    record = store_.AllocatePicture(state_.codedWidth, state_.codedHeight);
     if (!record) {
       InitDecoder(cpuFlags_);
       return false;
@@ -223,25 +223,25 @@ bool Decoder::StartPicture() {
     record->delivered = false;
     record->pts = loop_.runningPts;
     record->arrivalTime = loop_.arrivalTime;
-    record->visibleWidth = params_.horizontalSize;
-    record->visibleHeight = params_.verticalSize;
-    record->aspectRatioCode = params_.aspectRatioCode;
-    record->frameRateCode = params_.frameRateCode;
-    record->progressiveSequence = params_.progressiveSequence;
+    record->visibleWidth = state_.horizontalSize;
+    record->visibleHeight = state_.verticalSize;
+    record->aspectRatioCode = state_.aspectRatioCode;
+    record->frameRateCode = state_.frameRateCode;
+    record->progressiveSequence = state_.progressiveSequence;
     // Field pictures code top_field_first as 0: the field that comes first
     // in the stream is shown first.
-    record->topFieldFirst = IsFieldPicture(params_) ? params_.pictureStructure == kTopField : params_.topFieldFirst;
-    record->repeatFirstField = params_.repeatFirstField;
-    record->progressiveFrame = params_.progressiveFrame;
-    record->mpeg1 = params_.mpeg1;
+    record->topFieldFirst = IsFieldPicture(state_) ? state_.pictureStructure == kTopField : state_.topFieldFirst;
+    record->repeatFirstField = state_.repeatFirstField;
+    record->progressiveFrame = state_.progressiveFrame;
+    record->mpeg1 = state_.mpeg1;
     record->pictureCodingType = type;
-    refs_.firstFieldOpen = IsFieldPicture(params_);
+    refs_.firstFieldOpen = IsFieldPicture(state_);
   }
 
   bool missing = !refs_.older || !refs_.newer;
   // The second field of a frame whose first field is intra may predict from
   // that first field alone, so it needs no older reference.
-  if (params_.secondField && type == kPictureP && record && refs_.newer == record) missing = false;
+  if (state_.secondField && type == kPictureP && record && refs_.newer == record) missing = false;
   // Intra (I and D) pictures need no reference; coding types outside I, P, B
   // and D cannot be decoded.
   const bool intra = type == kPictureI || type == kPictureD;
@@ -271,23 +271,23 @@ void Decoder::SetReferencePlanes() {
     }
     return planes;
   };
-  const int type = params_.pictureCodingType;
+  const int type = state_.pictureCodingType;
   const DecodedPicture* forward = type == kPictureB || type == kPictureP ? refs_.older : nullptr;
   const DecodedPicture* backward = type == kPictureB ? refs_.newer : nullptr;
   // A P field pair's second field without an older reference predicts from
   // its first field only.
-  if (params_.secondField && type == kPictureP && !forward) forward = current;
-  params_.forwardTop = planesOf(forward);
-  params_.forwardBottom = lineBelow(params_.forwardTop);
-  params_.backwardTop = planesOf(backward);
-  params_.backwardBottom = lineBelow(params_.backwardTop);
+  if (state_.secondField && type == kPictureP && !forward) forward = current;
+  state_.forwardTop = planesOf(forward);
+  state_.forwardBottom = lineBelow(state_.forwardTop);
+  state_.backwardTop = planesOf(backward);
+  state_.backwardBottom = lineBelow(state_.backwardTop);
   // The second field of a P frame predicts from the first field of its own
   // frame as the most recent field of the other parity.
-  if (params_.secondField && type == kPictureP && IsFieldPicture(params_)) {
-    if (params_.pictureStructure == kBottomField)
-      params_.forwardTop = planesOf(current);
+  if (state_.secondField && type == kPictureP && IsFieldPicture(state_)) {
+    if (state_.pictureStructure == kBottomField)
+      state_.forwardTop = planesOf(current);
     else
-      params_.forwardBottom = lineBelow(planesOf(current));
+      state_.forwardBottom = lineBelow(planesOf(current));
   }
 }
 
@@ -296,7 +296,7 @@ int Decoder::EndPicture(uint8_t nextCode) {
   loop_.pictureInProgress = false;
   DecodeCollectedSlices();
   DecodedPicture* current = refs_.current;
-  if (!current || (IsFieldPicture(params_) && !params_.secondField)) return 1;
+  if (!current || (IsFieldPicture(state_) && !state_.secondField)) return 1;
   if (current->pictureCodingType == kPictureB && !current->delivered) {
     Deliver(*current);
     PictureStore::ReleasePicture(current);
@@ -314,7 +314,7 @@ void Decoder::CollectSlice(uint8_t code, std::span<const uint8_t> unit) {
 }
 
 void Decoder::DecodeCollectedSlices() {
-  if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(params_, *kernels_, *refs_.current);
+  if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(state_, *kernels_, *refs_.current);
 }
 
 void Decoder::Deliver(DecodedPicture& picture) {
@@ -328,7 +328,7 @@ void Decoder::Deliver(DecodedPicture& picture) {
 
 int Decoder::Flush() {
   // Close the unit being collected as if the sequence ended after it.
-  const int completed = FinishUnit(scanner_, *this, kSequenceEndCode);
+  const int completed = FinishUnit(context_, *this, kSequenceEndCode);
   DecodedPicture* current = refs_.current;
   if (current && current->pictureCodingType == kPictureB && !current->delivered) {
     // A B frame that lacks its second field is not shown.

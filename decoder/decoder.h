@@ -12,10 +12,10 @@
 #include "decoder/delivery.h"
 #include "decoder/diagnostics.h"
 #include "decoder/headers.h"
-#include "decoder/picture_params.h"
 #include "decoder/picture_store.h"
 #include "decoder/scanner.h"
 #include "decoder/slice.h"
+#include "decoder/stream_state.h"
 
 namespace kovalmo {
 
@@ -91,9 +91,9 @@ class Decoder : public UnitHandler {
   void DecodeCollectedSlices();
 
   uint32_t cpuFlags_ = 0;
-  UnitScanner scanner_;
+  DecoderContext context_;
   DecodeLoop loop_;
-  PictureParameters params_;
+  StreamState state_;
   References refs_;
   PictureStore store_;
   const DspKernels* kernels_ = nullptr;

@@ -36,14 +36,14 @@ void LoadMatrix(std::array<uint8_t, 64>& matrix, const HeaderBytes& h, size_t fi
         static_cast<uint8_t>(h[first + i] << shift | h[first + i + 1] >> (8 - shift));
 }
 
-void ParseSequenceExtension(PictureParameters& state, const HeaderBytes& h) {
+void ParseSequenceExtension(StreamState& state, const HeaderBytes& h) {
   state.progressiveSequence = (h[1] >> 3) & 1;
   state.mpeg1 = 0;
   // Interlaced sequences code whole frame pairs of field macroblock rows.
   if (!state.progressiveSequence) state.codedHeight = RoundUp(state.verticalSize, 32);
 }
 
-void ParseQuantMatrixExtension(PictureParameters& state, const HeaderBytes& h) {
+void ParseQuantMatrixExtension(StreamState& state, const HeaderBytes& h) {
   size_t shift = 0;
   if (h[0] & 0x08) {
     LoadMatrix(state.intraMatrix, h, 0, 5);
@@ -52,7 +52,7 @@ void ParseQuantMatrixExtension(PictureParameters& state, const HeaderBytes& h) {
   if (h[shift] & 0x04) LoadMatrix(state.nonIntraMatrix, h, shift, 6);
 }
 
-void ParsePictureCodingExtension(PictureParameters& state, const HeaderBytes& h) {
+void ParsePictureCodingExtension(StreamState& state, const HeaderBytes& h) {
   state.forwardRSize = static_cast<int>(h[0] & 0x0F) - 1;
   state.forwardVRSize = static_cast<int>(h[1] >> 4) - 1;
   state.backwardRSize = static_cast<int>(h[1] & 0x0F) - 1;
@@ -71,7 +71,7 @@ void ParsePictureCodingExtension(PictureParameters& state, const HeaderBytes& h)
 
 }  // namespace
 
-int ParseSequenceHeader(PictureParameters& state, std::span<const uint8_t> unit) {
+int ParseSequenceHeader(StreamState& state, std::span<const uint8_t> unit) {
   const HeaderBytes h(unit);
   if (!(h[6] & 0x20)) return 1;
 
@@ -104,7 +104,7 @@ int ParseSequenceHeader(PictureParameters& state, std::span<const uint8_t> unit)
   return 0;
 }
 
-int ParseExtension(PictureParameters& state, std::span<const uint8_t> unit, const Diagnostics& diagnostics) {
+int ParseExtension(StreamState& state, std::span<const uint8_t> unit, const Diagnostics& diagnostics) {
   const HeaderBytes h(unit);
   switch (h[0] >> 4) {
     case kSequenceExtensionId:
@@ -125,7 +125,7 @@ int ParseExtension(PictureParameters& state, std::span<const uint8_t> unit, cons
   }
 }
 
-int ParsePictureHeader(PictureParameters& state, std::span<const uint8_t> unit) {
+int ParsePictureHeader(StreamState& state, std::span<const uint8_t> unit) {
   const HeaderBytes h(unit);
   state.pictureCodingType = static_cast<int>((h[1] >> 3) & 7);
   state.forwardVRSize = static_cast<int>((h[3] >> 2) & 1);

@@ -8,19 +8,19 @@
 #include <span>
 
 #include "decoder/diagnostics.h"
-#include "decoder/picture_params.h"
+#include "decoder/stream_state.h"
 
 namespace kovalmo {
 
 // Returns 1 (and changes nothing) when the marker bit is missing, else 0.
-int ParseSequenceHeader(PictureParameters& state, std::span<const uint8_t> unit);
+int ParseSequenceHeader(StreamState& state, std::span<const uint8_t> unit);
 
 // Returns 1 only when a sequence extension is rejected (not 4:2:0, a size
 // extension, or no marker bit), after writing "bad extension\n" as an error.
-int ParseExtension(PictureParameters& state, std::span<const uint8_t> unit, const Diagnostics& diagnostics);
+int ParseExtension(StreamState& state, std::span<const uint8_t> unit, const Diagnostics& diagnostics);
 
 // Always 0.
-int ParsePictureHeader(PictureParameters& state, std::span<const uint8_t> unit);
+int ParsePictureHeader(StreamState& state, std::span<const uint8_t> unit);
 
 // Fields of a group of pictures header; the decoder itself uses none of them.
 struct GroupHeader {

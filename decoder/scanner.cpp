@@ -38,65 +38,65 @@ uint32_t ShiftAfter(const uint8_t* data, size_t pos, size_t end, uint32_t shift)
   return shift;
 }
 
-int HandOver(UnitScanner& scanner, UnitHandler& handler, uint8_t finishedCode) {
-  const size_t length = scanner.writePos;
-  std::memset(scanner.unitBuffer.data() + length, 0, kUnitPadding);
-  scanner.writePos = 0;
-  return handler.HandleUnit(finishedCode, std::span<const uint8_t>(scanner.unitBuffer.data(), length),
-                            scanner.unitCode);
+int HandOver(DecoderContext& ctx, UnitHandler& handler, uint8_t finishedCode) {
+  const size_t length = ctx.writePos;
+  std::memset(ctx.unitBuffer.data() + length, 0, kUnitPadding);
+  ctx.writePos = 0;
+  return handler.HandleUnit(finishedCode, std::span<const uint8_t>(ctx.unitBuffer.data(), length),
+                            ctx.unitCode);
 }
 
 }  // namespace
 
-void UnitScanner::Reset() {
+void DecoderContext::ResetScanner() {
   startCodeShift = kNothingSeen;
   unitCode = kNoUnitCode;
   writePos = 0;
 }
 
-int FinishUnit(UnitScanner& scanner, UnitHandler& handler, uint8_t nextCode) {
-  const uint8_t finished = scanner.unitCode;
-  scanner.unitCode = nextCode;
-  const int completed = HandOver(scanner, handler, finished);
-  scanner.Reset();
+int FinishUnit(DecoderContext& ctx, UnitHandler& handler, uint8_t nextCode) {
+  const uint8_t finished = ctx.unitCode;
+  ctx.unitCode = nextCode;
+  const int completed = HandOver(ctx, handler, finished);
+  ctx.ResetScanner();
   return completed;
 }
 
-int ScanUnits(UnitScanner& scanner, UnitHandler& handler, std::span<const uint8_t> input) {
+int ScanUnits(DecoderContext& ctx, UnitHandler& handler, std::span<const uint8_t> input) {
   const uint8_t* data = input.data();
   const size_t length = input.size();
   size_t pos = 0;
   int completed = 0;
   auto startCode = [&](size_t at) {
-    const uint8_t finished = scanner.unitCode;
-    scanner.unitCode = data[at];
-    scanner.startCodeShift = kNothingSeen;
+    const uint8_t finished = ctx.unitCode;
+    ctx.unitCode = data[at];
+    ctx.startCodeShift = kNothingSeen;
     pos = at + 1;
-    completed += HandOver(scanner, handler, finished);
+    completed += HandOver(ctx, handler, finished);
   };
   // The shift register survives a cut, so a start code whose prefix ends the
   // cut unit is still found.
   auto cut = [&] {
-    const uint8_t finished = scanner.unitCode;
-    scanner.unitCode = kNoUnitCode;
-    completed += HandOver(scanner, handler, finished);
+    const uint8_t finished = ctx.unitCode;
+    ctx.unitCode = kNoUnitCode;
+    completed += HandOver(ctx, handler, finished);
   };
 
   while (pos < length) {
-    if (scanner.writePos == kUnitBufferSize) {
+    if (ctx.writePos == kUnitBufferSize) {
       // Buffer full: a start code completed by its last bytes still closes
       // the unit whole; otherwise the unit is handed over cut.
-      if (scanner.startCodeShift == kPrefixSeen)
+      if (ctx.startCodeShift == kPrefixSeen)
         startCode(pos);
       else
         cut();
       continue;
     }
-    const size_t limit = pos + std::min(kUnitBufferSize - scanner.writePos, length - pos);
-    const size_t code = FindCodeByte(data, pos, limit, scanner.startCodeShift);
-    std::memcpy(scanner.unitBuffer.data() + scanner.writePos, data + pos, code - pos);
-    scanner.writePos += code - pos;
-    scanner.startCodeShift = ShiftAfter(data, pos, code, scanner.startCodeShift);
+    const size_t limit = pos + std::min(kUnitBufferSize - ctx.writePos, length - pos);
+    const size_t code = FindCodeByte(data, pos, limit, ctx.startCodeShift);
+    std::memcpy(ctx.unitBuffer.data() + ctx.writePos, data + pos, code - pos);
+    ctx.writePos += code - pos;
+    ctx.startCodeShift = ShiftAfter(data, pos, code, ctx.startCodeShift);
     pos = code;
     if (code < limit) startCode(code);
   }

@@ -20,15 +20,15 @@ inline constexpr size_t kUnitPadding = 256;
 // cut: the sequence error code, which no handler acts on.
 inline constexpr uint8_t kNoUnitCode = kSequenceErrorCode;
 
-// The scanner's state between input samples.
-struct UnitScanner {
+// DecoderContext: the scanner's state between input samples, one per decoder.
+struct DecoderContext {
   uint32_t startCodeShift = 0xFFFFFF00;  // last three bytes; 0x100 = 00 00 01
   uint8_t unitCode = kNoUnitCode;        // code of the unit being collected
   std::vector<uint8_t> unitBuffer = std::vector<uint8_t>(kUnitBufferSize + kUnitPadding);
   size_t writePos = 0;
 
   // Start state: nothing seen, no unit collected (a partial unit is dropped).
-  void Reset();
+  void ResetScanner();
 };
 
 class UnitHandler {
@@ -43,10 +43,10 @@ class UnitHandler {
 
 // Scans one input sample, handing over every unit it completes. Returns the
 // number of completed pictures.
-int ScanUnits(UnitScanner& scanner, UnitHandler& handler, std::span<const uint8_t> data);
+int ScanUnits(DecoderContext& ctx, UnitHandler& handler, std::span<const uint8_t> data);
 
 // Hands over the unit being collected as if a unit of `nextCode` followed it,
 // and resets the scanner. Returns what the handler returned.
-int FinishUnit(UnitScanner& scanner, UnitHandler& handler, uint8_t nextCode);
+int FinishUnit(DecoderContext& ctx, UnitHandler& handler, uint8_t nextCode);
 
 }  // namespace kovalmo

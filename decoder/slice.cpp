@@ -47,7 +47,7 @@ inline int Reconstruct(int level, int weightTimesScale) {
 
 class SliceDecoder {
  public:
-  SliceDecoder(const PictureParameters& params, SliceContext& context, const DspKernels& kernels,
+  SliceDecoder(const StreamState& params, SliceContext& context, const DspKernels& kernels,
                DecodedPicture& picture, std::span<const uint8_t> unit)
       : p_(params),
         c_(context),
@@ -696,7 +696,7 @@ class SliceDecoder {
     return static_cast<int>(i);
   }
 
-  const PictureParameters& p_;
+  const StreamState& p_;
   SliceContext& c_;
   BitWindow& b_;
   const DspKernels& kernels_;
@@ -727,7 +727,7 @@ class SliceDecoder {
 
 }  // namespace
 
-void DecodeSlice(const PictureParameters& params, SliceContext& context, const DspKernels& kernels, int sliceCode,
+void DecodeSlice(const StreamState& params, SliceContext& context, const DspKernels& kernels, int sliceCode,
                  std::span<const uint8_t> unit, DecodedPicture& picture) {
   SliceDecoder decoder(params, context, kernels, picture, unit);
   decoder.Run(sliceCode);

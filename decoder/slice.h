@@ -9,7 +9,7 @@
 #include "decoder/bitstream.h"
 #include "decoder/dsp/kernels.h"
 #include "decoder/picture.h"
-#include "decoder/picture_params.h"
+#include "decoder/stream_state.h"
 
 namespace kovalmo {
 
@@ -29,7 +29,7 @@ struct SliceContext {
 // (pictures of the same size). Macroblocks outside the picture are never
 // written, predictions read only inside their reference, and the unit is read
 // no further than its zero padding (scanner.h). Damaged data ends the slice early.
-void DecodeSlice(const PictureParameters& params, SliceContext& context, const DspKernels& kernels, int sliceCode,
+void DecodeSlice(const StreamState& params, SliceContext& context, const DspKernels& kernels, int sliceCode,
                  std::span<const uint8_t> unit, DecodedPicture& picture);
 
 }  // namespace kovalmo

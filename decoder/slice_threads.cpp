@@ -12,7 +12,7 @@ namespace kovalmo {
 // on into the rows below (a damaged one anywhere further down), so MPEG-1
 // pictures stay on one thread. A P field predicted from the same-parity field
 // of its own frame (its frame has no older reference) reads the field it writes.
-bool RowsAreIndependent(const PictureParameters& s, const DecodedPicture& picture) {
+bool RowsAreIndependent(const StreamState& s, const DecodedPicture& picture) {
   if (s.mpeg1) return false;
   const bool field = s.pictureStructure != kFramePicture;
   const uint8_t* const own = picture.planes[0];
@@ -98,7 +98,7 @@ void SliceThreads::DecodeRows(size_t thread, SliceContext& context, DecodedPictu
   }
 }
 
-void SliceThreads::Decode(const PictureParameters& params, const DspKernels& kernels, DecodedPicture& picture) {
+void SliceThreads::Decode(const StreamState& params, const DspKernels& kernels, DecodedPicture& picture) {
   GroupRows();
   params_ = &params;
   kernels_ = &kernels;

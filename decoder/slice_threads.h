@@ -19,7 +19,7 @@
 #include "decoder/picture.h"
 #include "decoder/slice.h"
 #include "decoder/start_codes.h"
-#include "decoder/picture_params.h"
+#include "decoder/stream_state.h"
 
 namespace kovalmo {
 
@@ -27,7 +27,7 @@ namespace kovalmo {
 // reference planes `params`) may be decoded on different threads: no two
 // rows write the same samples and no prediction reads samples that the
 // picture's own slices write.
-bool RowsAreIndependent(const PictureParameters& params, const DecodedPicture& picture);
+bool RowsAreIndependent(const StreamState& params, const DecodedPicture& picture);
 
 class SliceThreads {
  public:
@@ -48,7 +48,7 @@ class SliceThreads {
   bool full() const { return slices_.size() >= kMaxSlices || bytes_.size() >= kMaxBytes; }
   // Decodes the collected slices into `picture` and forgets them. `params`
   // must be the parameters the slices were collected under.
-  void Decode(const PictureParameters& params, const DspKernels& kernels, DecodedPicture& picture);
+  void Decode(const StreamState& params, const DspKernels& kernels, DecodedPicture& picture);
 
  private:
   static constexpr size_t kMaxSlices = 4096;
@@ -85,7 +85,7 @@ class SliceThreads {
 
   // Shared with the workers while a batch is decoded: the parameters and
   // kernels (read only), and which rows a thread has taken.
-  const PictureParameters* params_ = nullptr;
+  const StreamState* params_ = nullptr;
   const DspKernels* kernels_ = nullptr;
   std::array<std::atomic<bool>, kSliceCodes> taken_{};
 

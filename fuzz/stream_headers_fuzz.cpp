@@ -34,7 +34,7 @@ class ParseEverything : public kovalmo::UnitHandler, public kovalmo::CaptionSink
   void DeliverCaptionBlock(std::span<const uint8_t> block) override { total_ += block.size(); }
 
  private:
-  kovalmo::PictureParameters state_;
+  kovalmo::StreamState state_;
   kovalmo::Diagnostics quiet_{nullptr};
   size_t total_ = 0;
 };
@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first two bytes choose how the rest is cut into samples.
   uint32_t seed = static_cast<uint32_t>(data[0] << 8 | data[1]) | 1;
   std::span<const uint8_t> rest(data + 2, size - 2);
-  kovalmo::UnitScanner scanner;
+  kovalmo::DecoderContext scanner;
   ParseEverything handler;
   while (!rest.empty()) {
     seed = seed * 1103515245u + 12345u;
     const size_t piece = std::min<size_t>(rest.size(), 1 + (seed >> 16) % 600);
-    if ((seed >> 8) % 97 == 0) scanner.Reset();  // a discontinuity drops the partial unit
+    if ((seed >> 8) % 97 == 0) scanner.ResetScanner();  // a discontinuity drops the partial unit
     kovalmo::ScanUnits(scanner, handler, rest.first(piece));
     rest = rest.subspan(piece);
   }

@@ -79,7 +79,7 @@ class Inspector : public kovalmo::UnitHandler {
     types_.clear();
   }
 
-  kovalmo::PictureParameters state_;
+  kovalmo::StreamState state_;
   kovalmo::Diagnostics diagnostics_;
   bool pendingSequence_ = false;
   std::string lastSequence_;
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kovalmo-inspect: cannot open %s\n", argv[1]);
     return 1;
   }
-  kovalmo::UnitScanner scanner;
+  kovalmo::DecoderContext scanner;
   Inspector inspector;
   std::vector<char> buffer(1 << 16);
   while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || in.gcount() > 0) {

@@ -23,9 +23,6 @@ class ProgramStreamDemuxer {
   // The stream ended: a packet cut short by the end passes on what it holds.
   void Finish();
 
-  // Stream id of the video stream passed on (0xE0..0xEF), or 0 before one is found.
-  int videoStreamId() const { return videoStream_; }
-
  private:
   // Handles the unit at `pos`; returns the bytes used, or 0 when more input is needed.
   size_t Unit(size_t pos, bool final);
@@ -33,7 +30,7 @@ class ProgramStreamDemuxer {
 
   Output output_;
   std::vector<uint8_t> pending_;
-  int videoStream_ = 0;
+  int videoStream_ = 0;  // stream id passed on (0xE0..0xEF), 0 before one is found
 };
 
 // True when `data` starts (after any leading bytes) with a pack start code

@@ -56,7 +56,7 @@ TEST(SequenceHeader, SizesRatesAndDefaults) {
     int width, height, codedWidth, codedHeight;
   } cases[] = {{720, 480, 720, 480}, {720, 576, 720, 576}, {1920, 1080, 1920, 1088}, {350, 241, 352, 256}};
   for (const auto& c : cases) {
-    PictureParameters s;
+    StreamState s;
     ASSERT_EQ(ParseSequenceHeader(s, SequenceHeader({.width = c.width, .height = c.height})), 0);
     EXPECT_EQ(s.codedWidth, c.codedWidth);
     EXPECT_EQ(s.codedHeight, c.codedHeight);
@@ -80,13 +80,13 @@ TEST(SequenceHeader, DefaultIntraMatrixIsTheStandardOne) {
                               19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
                               22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
                               26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
-  PictureParameters s;
+  StreamState s;
   ParseSequenceHeader(s, SequenceHeader({}));
   for (int i = 0; i < 64; ++i) EXPECT_EQ(s.intraMatrix[i], raster[i]) << i;
 }
 
 TEST(SequenceHeader, MissingMarkerChangesNothing) {
-  PictureParameters s;
+  StreamState s;
   ParseSequenceHeader(s, SequenceHeader({.width = 352, .height = 288}));
   s.mpeg1 = 0;
   EXPECT_EQ(ParseSequenceHeader(s, SequenceHeader({.width = 720, .height = 576, .marker = 0})), 1);
@@ -96,7 +96,7 @@ TEST(SequenceHeader, MissingMarkerChangesNothing) {
 
 TEST(SequenceHeader, LoadedMatricesGoThroughZigZag) {
   const auto intra = Ramp(10), nonIntra = Ramp(100);
-  PictureParameters s;
+  StreamState s;
   ParseSequenceHeader(s, SequenceHeader({.intra = &intra}));
   for (int i = 0; i < 64; ++i) {
     EXPECT_EQ(s.intraMatrix[kZigZagScan[i]], intra[i]);
@@ -111,13 +111,13 @@ TEST(SequenceHeader, LoadedMatricesGoThroughZigZag) {
 
 TEST(SequenceHeader, TruncatedHeaderReadsNoFurtherThanItsBytes) {
   const auto full = SequenceHeader({});
-  PictureParameters s;
+  StreamState s;
   EXPECT_EQ(ParseSequenceHeader(s, std::span(full).first(4)), 1);
 }
 
 TEST(Extension, SequenceExtensionSwitchesToMpeg2) {
   std::string errors;
-  PictureParameters s;
+  StreamState s;
   ParseSequenceHeader(s, SequenceHeader({.width = 1920, .height = 1080}));
   EXPECT_EQ(ParseExtension(s, SequenceExtension(1), Capture(errors)), 0);
   EXPECT_EQ(s.mpeg1, 0);
@@ -144,20 +144,20 @@ TEST(Extension, RejectedSequenceExtensions) {
   };
   for (const auto& c : cases) {
     std::string errors;
-    PictureParameters s;
+    StreamState s;
     ParseSequenceHeader(s, SequenceHeader({}));
     EXPECT_EQ(ParseExtension(s, c.unit, Capture(errors)), 1) << c.what;
     EXPECT_EQ(errors, "bad extension\n") << c.what;
     EXPECT_EQ(s.mpeg1, 1) << c.what;
   }
-  PictureParameters s;
+  StreamState s;
   EXPECT_EQ(ParseExtension(s, SequenceExtension(0, 2), Diagnostics{nullptr}), 1) << "silenced";
 }
 
 TEST(Extension, OtherIdentifiersAreAccepted) {
   std::string errors;
   for (int id : {2, 4, 5, 7, 9, 10, 15}) {
-    PictureParameters s;
+    StreamState s;
     const std::vector<uint8_t> unit = {static_cast<uint8_t>(id << 4), 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(ParseExtension(s, unit, Capture(errors)), 0) << id;
     EXPECT_EQ(s.pictureStructure, 0) << id;
@@ -173,7 +173,7 @@ TEST(Extension, QuantMatrixExtensionAlwaysUsesZigZag) {
   w.Put(1, 1);
   for (uint8_t v : nonIntra) w.Put(v, 8);
   w.Put(0, 2);
-  PictureParameters s;
+  StreamState s;
   s.scanTable = &kAlternateScan;
   ASSERT_EQ(ParseExtension(s, w.Bytes(), Diagnostics{nullptr}), 0);
   for (int i = 0; i < 64; ++i) {
@@ -185,7 +185,7 @@ TEST(Extension, QuantMatrixExtensionAlwaysUsesZigZag) {
   onlyNonIntra.Put(3, 4).Put(0, 1).Put(1, 1);
   for (uint8_t v : nonIntra) onlyNonIntra.Put(v, 8);
   onlyNonIntra.Put(0, 2);
-  PictureParameters t;
+  StreamState t;
   ParseExtension(t, onlyNonIntra.Bytes(), Diagnostics{nullptr});
   EXPECT_EQ(t.nonIntraMatrix[kZigZagScan[63]], 213);
   EXPECT_EQ(t.intraMatrix[0], 0) << "intra matrix not loaded";
@@ -197,7 +197,7 @@ TEST(Extension, PictureCodingExtensionFields) {
   w.Put(2, 2).Put(2, 2);                                // intra_dc_precision, bottom field
   w.Put(1, 1).Put(0, 1).Put(1, 1).Put(1, 1).Put(1, 1).Put(1, 1).Put(1, 1).Put(0, 1);
   w.Put(1, 1).Put(0, 1).Put(0, 6);
-  PictureParameters s;
+  StreamState s;
   ASSERT_EQ(ParseExtension(s, w.Bytes(), Diagnostics{nullptr}), 0);
   EXPECT_EQ(s.forwardRSize, 2);
   EXPECT_EQ(s.forwardVRSize, 3);
@@ -222,7 +222,7 @@ std::vector<uint8_t> PictureHeader(int type, int fullPelF, int fF, int fullPelB,
 }
 
 TEST(PictureHeader, TypeAndMpeg1Vectors) {
-  PictureParameters s;
+  StreamState s;
   s.pictureStructure = 3;
   EXPECT_EQ(ParsePictureHeader(s, PictureHeader(3, 1, 4, 0, 7)), 0);
   EXPECT_EQ(s.pictureCodingType, 3);
@@ -233,7 +233,7 @@ TEST(PictureHeader, TypeAndMpeg1Vectors) {
 }
 
 TEST(PictureHeader, FieldPicturesArePaired) {
-  PictureParameters s;
+  StreamState s;
   s.pictureStructure = 3;
   ParsePictureHeader(s, PictureHeader(1, 0, 7, 0, 7));
   EXPECT_EQ(s.secondField, 0) << "after a frame picture";

@@ -247,7 +247,7 @@ TEST(SliceDecodingTest, DamagedSlicesAreReadNoFurtherThanTheirPadding) {
   std::mt19937 rng(5);
   constexpr uint8_t kEscapeRich[] = {0x04, 0x06, 0x02, 0x01, 0x00, 0xFF, 0x0C, 0x10};
   for (int trial = 0; trial < 3000; ++trial) {
-    PictureParameters state;
+    StreamState state;
     state.mpeg1 = trial % 5 == 0;
     state.pictureCodingType = 1 + trial % 4;
     if (!state.mpeg1 && state.pictureCodingType == kPictureD) state.pictureCodingType = kPictureI;

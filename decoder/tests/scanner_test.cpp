@@ -30,7 +30,7 @@ class RecordingHandler : public UnitHandler {
 };
 
 std::vector<Unit> ScanWhole(std::span<const uint8_t> stream) {
-  UnitScanner scanner;
+  DecoderContext scanner;
   RecordingHandler handler;
   ScanUnits(scanner, handler, stream);
   return handler.units;
@@ -79,14 +79,14 @@ TEST(Scanner, SameUnitsWhateverThePieces) {
   ASSERT_GT(whole.size(), 1000u);
 
   {
-    UnitScanner scanner;
+    DecoderContext scanner;
     RecordingHandler handler;
     for (uint8_t b : stream) ScanUnits(scanner, handler, std::span(&b, 1));
     EXPECT_EQ(handler.units, whole) << "fed one byte per call";
   }
   std::mt19937 rng(7);
   for (int run = 0; run < 5; ++run) {
-    UnitScanner scanner;
+    DecoderContext scanner;
     RecordingHandler handler;
     size_t pos = 0;
     while (pos < stream.size()) {
@@ -99,7 +99,7 @@ TEST(Scanner, SameUnitsWhateverThePieces) {
 }
 
 TEST(Scanner, StartCodeSplitAcrossSamples) {
-  UnitScanner scanner;
+  DecoderContext scanner;
   RecordingHandler handler;
   const auto a = Bytes({0x00, 0x00, 0x01, 0xB3, 0x55, 0x00, 0x00});
   const auto b = Bytes({0x01, 0xB5, 0x66, 0x00, 0x00, 0x01, 0xB7});
@@ -111,10 +111,10 @@ TEST(Scanner, StartCodeSplitAcrossSamples) {
 }
 
 TEST(Scanner, ResetDropsThePartialUnit) {
-  UnitScanner scanner;
+  DecoderContext scanner;
   RecordingHandler handler;
   ScanUnits(scanner, handler, Bytes({0x00, 0x00, 0x01, 0x00, 0x11, 0x22}));
-  scanner.Reset();
+  scanner.ResetScanner();
   ScanUnits(scanner, handler, Bytes({0x33, 0x00, 0x00, 0x01, 0xB3, 0x44, 0x00, 0x00, 0x01, 0xB7}));
   ASSERT_EQ(handler.units.size(), 3u);
   // The picture unit's head was dropped; its tail up to the next start code is unnamed.
@@ -123,7 +123,7 @@ TEST(Scanner, ResetDropsThePartialUnit) {
 }
 
 TEST(Scanner, FinishHandsOverTheCollectedUnitWithTheGivenNextCode) {
-  UnitScanner scanner;
+  DecoderContext scanner;
   RecordingHandler handler;
   ScanUnits(scanner, handler, Bytes({0x00, 0x00, 0x01, 0xB3, 0x55, 0x66}));
   EXPECT_EQ(FinishUnit(scanner, handler, 0xB7), 0);
@@ -135,7 +135,7 @@ TEST(Scanner, FinishHandsOverTheCollectedUnitWithTheGivenNextCode) {
 }
 
 TEST(Scanner, ReturnsHandlerResults) {
-  UnitScanner scanner;
+  DecoderContext scanner;
   RecordingHandler handler;
   const auto stream = Bytes({0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00, 0x00, 0x01, 0xB7});
   EXPECT_EQ(ScanUnits(scanner, handler, stream), 2);
@@ -152,7 +152,7 @@ std::vector<uint8_t> StreamWithUnitOf(size_t size) {
 
 // The units of `s`, fed whole or one byte per call.
 std::vector<Unit> Scan(const std::vector<uint8_t>& s, bool byteWise) {
-  UnitScanner scanner;
+  DecoderContext scanner;
   RecordingHandler handler;
   if (byteWise)
     for (uint8_t b : s) ScanUnits(scanner, handler, std::span(&b, 1));

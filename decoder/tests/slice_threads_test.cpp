@@ -48,7 +48,7 @@ TEST(SliceThreadsTest, RowsAreIndependentUnlessAPredictionReadsTheFieldBeingWrit
       {"top field from itself", 0, kTopField, ownTop, ownBottom, nullptr, false},
   };
   for (const auto& c : cases) {
-    PictureParameters s;
+    StreamState s;
     s.mpeg1 = c.mpeg1;
     s.pictureStructure = c.structure;
     s.forwardTop[0] = c.forwardTop;

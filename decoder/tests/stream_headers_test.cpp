@@ -16,7 +16,7 @@ namespace {
 // Parses every header of a generated stream the way the decode loop does.
 class HeaderCollector : public UnitHandler {
  public:
-  PictureParameters state;
+  StreamState state;
   int sequenceHeaders = 0;
   std::string pictureTypes;
   std::vector<int> structures;
@@ -37,7 +37,7 @@ class HeaderCollector : public UnitHandler {
 
 HeaderCollector Collect(const std::string& name) {
   HeaderCollector c;
-  UnitScanner scanner;
+  DecoderContext scanner;
   ScanUnits(scanner, c, ReadTestStream(name));
   return c;
 }

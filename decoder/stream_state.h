@@ -1,6 +1,6 @@
-// PictureParameters: the current sequence and picture parameters, filled by
-// the header parsers and the decode loop, and only read while the slices of a
-// picture are decoded (by any number of threads at once).
+// StreamState: the decoder's record of the current sequence and picture
+// parameters, filled by the header parsers and the decode loop, and only read
+// while the slices of a picture are decoded (by any number of threads at once).
 #pragma once
 
 #include <array>
@@ -13,7 +13,7 @@ namespace kovalmo {
 enum PictureCodingType : int { kPictureI = 1, kPictureP = 2, kPictureB = 3, kPictureD = 4 };
 enum PictureStructure : int { kTopField = 1, kBottomField = 2, kFramePicture = 3 };
 
-struct PictureParameters {
+struct StreamState {
   // Sequence header and sequence extension
   int codedWidth = 0;   // horizontal_size_value rounded up to 16
   int codedHeight = 0;  // vertical_size_value rounded up to 16 (32 for interlaced MPEG-2)
