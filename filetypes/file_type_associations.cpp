@@ -69,6 +69,20 @@ void BringInDesktopDefaults(IAssociationStore& store, const IDesktopDefaults& de
   }
 }
 
+// The program path the desktop entry names. GIO checks that an entry's
+// program exists before it undoes the "%%" escape of a literal '%', so it
+// refuses an entry for a path with '%' in it; such a program is named
+// through a link beside the store instead.
+QString LaunchPath(const QString& programPath, const QString& storeFile) {
+  if (!programPath.contains(QLatin1Char('%'))) return programPath;
+  const QString link = QFileInfo(storeFile).absolutePath() + QStringLiteral("/solvanta");
+  if (QFileInfo(link).symLinkTarget() != QFileInfo(programPath).absoluteFilePath()) {
+    QFile::remove(link);
+    QFile::link(programPath, link);
+  }
+  return link;
+}
+
 enum class Load { kOk, kMissing, kUnreadable };
 
 Load LoadTree(const QString& path, CRegistryTree& tree, QByteArray& bytes) {
@@ -141,7 +155,7 @@ WriteFailures CFileTypeAssociations::Change(const QString& programPath, Rules ru
     const QString owner = GroupOwner(tree, mimes, i);
     if (owner == kDesktopId) held.append(mimes.types[i]);
   }
-  if (!desktop_.WriteDesktopEntry(kDesktopId, PlayerDesktopEntry(programPath, held))) {
+  if (!desktop_.WriteDesktopEntry(kDesktopId, PlayerDesktopEntry(LaunchPath(programPath, storeFile_), held))) {
     failures.append(kDesktopId);
   }
   for (size_t i = 0; i < mimes.types.size(); ++i) {
