@@ -4,6 +4,10 @@
 // player's desktop entry.
 #include <QByteArray>
 #include <QString>
+#include <memory>
+#include <set>
+
+struct _GDesktopAppInfo;
 
 namespace solvanta {
 
@@ -36,6 +40,13 @@ class CGioDesktopDefaults : public IDesktopDefaults {
   bool RemoveDefault(const QString& mimeType, const QString& desktopId) override;
   QByteArray ReadDesktopEntry(const QString& desktopId) const override;
   bool WriteDesktopEntry(const QString& desktopId, const QByteArray& contents) override;
+
+ private:
+  struct AppInfoDeleter {
+    void operator()(_GDesktopAppInfo* info) const;
+  };
+  std::unique_ptr<_GDesktopAppInfo, AppInfoDeleter> FindApplication(const QString& desktopId);
+  std::set<QString> waited_;
 };
 
 }  // namespace solvanta

@@ -3,10 +3,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,17 +60,21 @@ CFileTypesDlg::CFileTypesDlg(CFileTypeAssociations& associations, IFirstRunFlag&
     }
     layout->addWidget(box);
   }
-  auto* buttons = new QDialogButtonBox(this);
-  ok_ = buttons->addButton(QDialogButtonBox::Ok);
-  detail_ = buttons->addButton(QStringLiteral("Detail"), QDialogButtonBox::HelpRole);
-  cancel_ = buttons->addButton(QDialogButtonBox::Cancel);
+  // OK, "Detail", Cancel, in the order of the dialog template.
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  ok_ = new QPushButton(QStringLiteral("OK"), this);
+  detail_ = new QPushButton(QStringLiteral("Detail"), this);
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  ok_->setDefault(true);
   ok_->setObjectName(QStringLiteral("1"));
   detail_->setObjectName(QString::number(kDetailButton));
   cancel_->setObjectName(QStringLiteral("2"));
+  for (QPushButton* button : {ok_, detail_, cancel_}) buttons->addWidget(button);
   connect(ok_, &QPushButton::clicked, this, &CFileTypesDlg::accept);
   connect(cancel_, &QPushButton::clicked, this, &CFileTypesDlg::reject);
   connect(detail_, &QPushButton::clicked, this, &CFileTypesDlg::OpenHelp);
-  layout->addWidget(buttons);
+  layout->addLayout(buttons);
   ReadAssociations();
 }
 

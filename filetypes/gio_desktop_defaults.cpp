@@ -30,20 +30,24 @@ QString ApplicationsFolder() {
   return QString::fromLocal8Bit(g_get_user_data_dir()) + QStringLiteral("/applications");
 }
 
-GObjectPtr<GDesktopAppInfo> FindApplication(const QString& desktopId) {
+}  // namespace
+
+void CGioDesktopDefaults::AppInfoDeleter::operator()(GDesktopAppInfo* info) const { g_object_unref(info); }
+
+std::unique_ptr<GDesktopAppInfo, CGioDesktopDefaults::AppInfoDeleter> CGioDesktopDefaults::FindApplication(const QString& desktopId) {
   // An entry written a moment ago reaches GIO's view of the folders through a
-  // file monitor; give it a short while to arrive.
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  // file monitor; give it a short while to arrive, once per entry: GIO also
+  // refuses entries whose program does not exist.
+  const int attempts = waited_.insert(desktopId).second ? 20 : 1;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
     if (GDesktopAppInfo* info = g_desktop_app_info_new(desktopId.toUtf8().constData())) {
-      return GObjectPtr<GDesktopAppInfo>(info);
+      return std::unique_ptr<GDesktopAppInfo, AppInfoDeleter>(info);
     }
     if (!QFile::exists(ApplicationsFolder() + QLatin1Char('/') + desktopId)) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(25));
   }
   return nullptr;
 }
-
-}  // namespace
 
 QString CGioDesktopDefaults::MimeTypeFor(const QString& extension) const {
   const QByteArray name = QByteArrayLiteral("file") + extension.toUtf8();
@@ -72,10 +76,10 @@ bool CGioDesktopDefaults::SetDefault(const QString& mimeType, const QString& des
 bool CGioDesktopDefaults::RemoveDefault(const QString& mimeType, const QString& desktopId) {
   // GIO can set a default but not take one away without also dropping every
   // other program's associations for the type; so only our own name leaves
-  // the user's "Default Applications" entry, through GLib's key-file parser
-  // and an atomic replace, as GIO itself writes the list.
+  // the user's list, through GLib's key-file parser and an atomic replace, as
+  // GIO itself writes the list. Setting a default also added us to "Added
+  // Associations", where GIO would still find us as the type's application.
   const QByteArray path = QByteArray(g_get_user_config_dir()) + "/mimeapps.list";
-  const char* group = "Default Applications";
   const QByteArray type = mimeType.toUtf8();
   const QByteArray id = desktopId.toUtf8();
   std::unique_ptr<GKeyFile, decltype(&g_key_file_free)> file(g_key_file_new(), &g_key_file_free);
@@ -87,20 +91,25 @@ bool CGioDesktopDefaults::RemoveDefault(const QString& mimeType, const QString& 
     g_clear_error(&error);
     return missing;
   }
-  gsize count = 0;
-  std::unique_ptr<char*, decltype(&g_strfreev)> ids(
-      g_key_file_get_string_list(file.get(), group, type.constData(), &count, nullptr), &g_strfreev);
-  if (!ids) return true;
-  std::vector<const char*> kept;
-  for (gsize i = 0; i < count; ++i) {
-    if (id != ids.get()[i]) kept.push_back(ids.get()[i]);
+  bool changed = false;
+  for (const char* group : {"Default Applications", "Added Associations"}) {
+    gsize count = 0;
+    std::unique_ptr<char*, decltype(&g_strfreev)> ids(
+        g_key_file_get_string_list(file.get(), group, type.constData(), &count, nullptr), &g_strfreev);
+    if (!ids) continue;
+    std::vector<const char*> kept;
+    for (gsize i = 0; i < count; ++i) {
+      if (id != ids.get()[i]) kept.push_back(ids.get()[i]);
+    }
+    if (kept.size() == count) continue;
+    changed = true;
+    if (kept.empty()) {
+      g_key_file_remove_key(file.get(), group, type.constData(), nullptr);
+    } else {
+      g_key_file_set_string_list(file.get(), group, type.constData(), kept.data(), kept.size());
+    }
   }
-  if (kept.size() == count) return true;
-  if (kept.empty()) {
-    g_key_file_remove_key(file.get(), group, type.constData(), nullptr);
-  } else {
-    g_key_file_set_string_list(file.get(), group, type.constData(), kept.data(), kept.size());
-  }
+  if (!changed) return true;
   gsize length = 0;
   GCharPtr data(g_key_file_to_data(file.get(), &length, nullptr));
   return g_file_set_contents(path.constData(), data.get(), static_cast<gssize>(length), nullptr);

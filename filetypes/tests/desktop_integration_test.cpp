@@ -186,21 +186,23 @@ TEST_F(DesktopIntegrationTest, TyperestoreGivesBackWhatThePlayerTookAndIsIdempot
   ASSERT_TRUE(Store().KeyExists(".ogm"));
   ASSERT_EQ(DefaultFor("video/x-ogm+ogg"), "solvanta.desktop");
 
-  // Started through a link from another folder, it still finds the player
-  // beside its real self.
+  // An installed copy with its player beside it, started through a link
+  // from another folder: it finds the player beside its real self.
+  const QString installed = MakePlayer("install dir");
+  const QString restorer = Path("install dir/typerestore");
+  ASSERT_TRUE(QFile::copy(TYPERESTORE_PROGRAM, restorer));
   ASSERT_TRUE(QDir().mkpath(Path("links")));
-  ASSERT_TRUE(QFile::link(TYPERESTORE_PROGRAM, Path("links/typerestore")));
+  ASSERT_TRUE(QFile::link(restorer, Path("links/typerestore")));
   const ProcessResult first = Typerestore(Path("links/typerestore"));
   EXPECT_EQ(first.code, 0) << first.err.toStdString();
   EXPECT_EQ(DefaultFor("audio/mpeg"), "other.desktop");
   EXPECT_EQ(DefaultFor("video/x-ogm+ogg"), "");
   EXPECT_FALSE(Store().KeyExists(".ogm"));
-  const QString bin = QFileInfo(TYPERESTORE_PROGRAM).canonicalPath();
-  EXPECT_EQ(Store().ReadValue("Solvanta+\\shell\\open\\command", ""), "\"" + bin + "/solvanta\" \"%1\"");
-  EXPECT_TRUE(Read("data/applications/solvanta.desktop").contains("Exec=\"" + bin.toUtf8() + "/solvanta\" %f"));
+  EXPECT_EQ(Store().ReadValue("Solvanta+\\shell\\open\\command", ""), "\"" + installed + "\" \"%1\"");
+  EXPECT_TRUE(Read("data/applications/solvanta.desktop").contains("Exec=\"" + installed.toUtf8() + "\" %f"));
 
   const auto once = Snapshot();
-  const ProcessResult second = Typerestore();
+  const ProcessResult second = Typerestore(restorer);
   EXPECT_EQ(second.code, 0) << second.err.toStdString();
   EXPECT_EQ(Snapshot(), once);
 }
