@@ -2,6 +2,8 @@
 
 #include <gst/gst.h>
 
+#include "player/disc/vcd_source.h"
+
 namespace solvanta {
 
 namespace {
@@ -9,8 +11,7 @@ namespace {
 const QString kScheme = QStringLiteral("vcd://");
 
 bool MediaFrameworkReadsRawTracks() {
-  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
-  return gst_uri_protocol_is_supported(GST_URI_SRC, "vcd");
+  return RegisterVcdSource() && gst_uri_protocol_is_supported(GST_URI_SRC, "vcd");
 }
 
 }  // namespace
