@@ -85,7 +85,16 @@ std::vector<DriveInfo> SysfsDriveSource::Drives() {
       }
     }
     // A drive without a disc has nothing to read; asking would only wait.
-    if (!drive.mountPoint.isEmpty()) drive.label = ReadIso9660Label(drive.device);
+    if (!drive.mountPoint.isEmpty()) {
+      auto& [labelledMount, label] = labels_[drive.device];
+      if (labelledMount != drive.mountPoint) {
+        labelledMount = drive.mountPoint;
+        label = ReadIso9660Label(drive.device);
+      }
+      drive.label = label;
+    } else {
+      labels_.erase(drive.device);
+    }
     drives.push_back(drive);
   }
   return drives;

@@ -2,6 +2,8 @@
 // Where the drive table comes from: the kernel's optical drives with their
 // mount points, or folders standing in for drives.
 #include <QString>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace solvanta {
@@ -30,7 +32,9 @@ class DriveSource {
 
 // The kernel's optical drives: /sys/class/block/srN in the order of N, the
 // first mount of each from the mounts table, the label from the volume
-// descriptor on the disc. The paths are parameters so tests can stand in.
+// descriptor on the disc, read once per mount so that the scans every few
+// seconds do not keep the disc spinning. The paths are parameters so tests
+// can stand in.
 class SysfsDriveSource : public DriveSource {
  public:
   SysfsDriveSource(QString sysBlockDir = QStringLiteral("/sys/class/block"),
@@ -42,6 +46,8 @@ class SysfsDriveSource : public DriveSource {
   QString sysBlockDir_;
   QString mountsFile_;
   QString devDir_;
+  // Device -> the mount point its label was read for, and the label.
+  std::map<QString, std::pair<QString, QString>> labels_;
 };
 
 // Folders standing in for drives; the label is the folder's own name.

@@ -61,6 +61,28 @@ TEST(SysfsDriveSource, OpticalDrivesInNumberOrderWithTheirMounts) {
   for (const DriveInfo& drive : drives) EXPECT_FALSE(drive.folder);
 }
 
+TEST(SysfsDriveSource, LabelIsReadOncePerMount) {
+  QTemporaryDir dir;
+  const QString sys = dir.path() + QStringLiteral("/sys");
+  const QString dev = dir.path() + QStringLiteral("/dev");
+  const QString mounts = dir.path() + QStringLiteral("/mounts");
+  ASSERT_TRUE(QDir().mkpath(sys + QStringLiteral("/sr0")));
+  ASSERT_TRUE(QDir().mkpath(dev));
+  const QByteArray mounted = (dev + QStringLiteral("/sr0 /media/cd iso9660 ro 0 0\n")).toUtf8();
+  WriteFile(dev + QStringLiteral("/sr0"), IsoImage("FIRST"));
+  WriteFile(mounts, mounted);
+  SysfsDriveSource source(sys, mounts, dev);
+  EXPECT_EQ(source.Drives()[0].label, QStringLiteral("FIRST"));
+
+  WriteFile(dev + QStringLiteral("/sr0"), IsoImage("SECOND"));
+  EXPECT_EQ(source.Drives()[0].label, QStringLiteral("FIRST"));
+  // Taken out and another disc put in: read again.
+  WriteFile(mounts, "");
+  EXPECT_TRUE(source.Drives()[0].label.isEmpty());
+  WriteFile(mounts, mounted);
+  EXPECT_EQ(source.Drives()[0].label, QStringLiteral("SECOND"));
+}
+
 TEST(SysfsDriveSource, NoDrivesWithoutTheKernelList) {
   SysfsDriveSource source(QStringLiteral("/nonexistent/sys"), QStringLiteral("/nonexistent/mounts"));
   EXPECT_TRUE(source.Drives().empty());
