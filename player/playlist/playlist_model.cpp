@@ -4,7 +4,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "player/playlist/m3u.h"
 
@@ -103,11 +105,17 @@ PlaylistFileResult WriteM3uFile(const QString& path, const QStringList& entries)
   const std::string text = m3u::Format(lines, &skipped);
 
   QSaveFile file(path);
+  QString reason;
   if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
-      !file.commit()) {
-    result.error = QStringLiteral("%1 could not be saved: %2. A file of that name was left as it was.")
-                       .arg(path, file.errorString());
+      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size())) {
+    reason = file.errorString();
+  } else if (!file.commit()) {
+    // The last step's cause is only in errno (the device's own text is blank).
+    reason = QString::fromLocal8Bit(std::strerror(errno));
+  }
+  if (!reason.isEmpty()) {
+    result.error =
+        QStringLiteral("%1 could not be saved: %2. A file of that name was left as it was.").arg(path, reason);
     return result;
   }
   if (skipped) {
