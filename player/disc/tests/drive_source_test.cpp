@@ -125,6 +125,22 @@ TEST(DoorCommands, ParsedIntoRequests) {
   }
 }
 
+// What is no optical drive makes every door command fail, so the player
+// shows its message and keeps the door flag.
+TEST(CdromDoorController, FailsOnWhatIsNoDrive) {
+  for (const char* device : {"/dev/null", "/nonexistent/sr0"}) {
+    CdromDoorController door;
+    EXPECT_FALSE(door.TrayOpen(QString::fromLatin1(device))) << device;
+    door.Send(door_commands::Open(QString::fromLatin1(device)));
+    EXPECT_FALSE(door.Send(door_commands::kEject)) << device;
+    EXPECT_FALSE(door.Send(door_commands::kCloseTray)) << device;
+    EXPECT_TRUE(door.Send(door_commands::kClose));
+  }
+  CdromDoorController door;
+  EXPECT_FALSE(door.Send(door_commands::kEject));  // no device named yet
+  EXPECT_FALSE(door.Send(QStringLiteral("set driveCDROM audio all off")));
+}
+
 TEST(RawTrackLocation, RoundTrips) {
   const QString location = RawTrackLocation({QStringLiteral("/dev/sr1"), 3});
   EXPECT_EQ(location, QStringLiteral("vcd:///dev/sr1@3"));
