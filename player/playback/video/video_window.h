@@ -8,7 +8,13 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QElapsedTimer>
 #include <QWidget>
+
+class QScrollBar;
+class QTimer;
+#include <map>
+#include <memory>
 #include <optional>
 
 typedef struct _GstElement GstElement;
@@ -17,6 +23,11 @@ namespace solvanta {
 
 class EngineHost;
 class VideoWindowOwner;
+class PictureMailbox;
+class PictureView;
+class RasterPictureView;
+class VideoPicture;
+struct StillLayout;
 
 class CVideoWindow : public QWidget {
   Q_OBJECT
@@ -68,6 +79,52 @@ class CVideoWindow : public QWidget {
   // Thread-safe: posts message 1037 to the window; OnGraphNotify runs on the
   // UI thread.
   virtual void PostGraphNotify();
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  // Picks up the newest picture from the streaming side.
+  void TakeNewestPicture() const;
+  void Relayout();
+  void ApplyStillLayout(const StillLayout& layout);
+  void OnTimer(int id);
+  void NoteMouseActivity();
+  void ShowCursor();
+  void ToggleZOrder();
+  void ShowContextMenu(QPoint globalPos);
+  QRect WorkArea() const;
+  QSize FrameExtent() const;
+  int ScrollBarExtent() const;
+
+  EngineHost& host_;
+  VideoWindowOwner& owner_;
+  std::shared_ptr<PictureMailbox> mailbox_;
+  // The newest picture taken from the mailbox; read by const queries.
+  mutable std::shared_ptr<const VideoPicture> current_;
+  QImage still_;
+  QWidget* viewport_ = nullptr;
+  QScrollBar* horizontalBar_ = nullptr;
+  QScrollBar* verticalBar_ = nullptr;
+  std::unique_ptr<PictureView> videoView_;
+  std::unique_ptr<RasterPictureView> stillView_;
+  QRect pictureRect_;  // still image: where it is drawn, scroll offset included
+  float sizeFactor_ = 1.0f;
+  bool videoShown_ = false;
+  bool fullScreen_ = false;
+  int controlsToggle_ = 1;
+  bool cursorHidden_ = false;
+  QRect savedGeometry_;
+  QElapsedTimer lastMouse_;
+  std::map<int, QTimer*> timers_;
 };
 
 }  // namespace solvanta
