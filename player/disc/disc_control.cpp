@@ -79,7 +79,9 @@ bool DiscControl::MediaLivesOn(const DriveInfo& drive) const {
 
 void DiscControl::ToggleDoor(int k) {
   if (!InRange(k)) return;
-  const DriveInfo& drive = drives_[k];
+  // A copy: closing the media hands control to the main window, which may
+  // refill the table.
+  const DriveInfo drive = drives_[k];
   // The drive's own report decides what the command does; the flag of what
   // the player last did is only the fallback for drives that cannot tell.
   if (const std::optional<bool> trayOpen = door_->TrayOpen(drive.device)) {
