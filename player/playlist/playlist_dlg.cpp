@@ -127,6 +127,8 @@ CPlaylistDlg::CPlaylistDlg(PlaylistModel& model, QWidget* parent)
   list_->setShowGrid(true);
   list_->setWordWrap(false);
   list_->verticalHeader()->hide();
+  // Rows as tight as a list's, not a spreadsheet's.
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
   list_->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   list_->setColumnWidth(0, kColumnWidth);
   list_->viewport()->installEventFilter(this);
