@@ -45,7 +45,7 @@ enum class SurfaceKind { Raster, OpenGl };
 
 // OpenGL when a hardware renderer is available, else raster; decided once.
 SurfaceKind PreferredSurfaceKind();
-// Tests pin the choice; nothing returns to the automatic one.
+// Tests pin the choice; std::nullopt returns to the automatic one.
 void OverrideSurfaceKind(std::optional<SurfaceKind> kind);
 // True for renderer strings of software rasterizers (llvmpipe, softpipe...).
 bool IsSoftwareRenderer(const QString& renderer);

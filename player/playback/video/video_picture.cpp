@@ -100,6 +100,10 @@ QImage PictureConverter::Convert(const VideoPicture& picture, QSize size) {
   // The image's own row length, whatever alignment QImage chose.
   out.stride[0] = static_cast<gint>(image.bytesPerLine());
   out.size = static_cast<gsize>(image.sizeInBytes());
+  // The converter takes rate and interlacing as they come.
+  out.fps_n = GST_VIDEO_INFO_FPS_N(picture.info_);
+  out.fps_d = GST_VIDEO_INFO_FPS_D(picture.info_);
+  out.interlace_mode = GST_VIDEO_INFO_INTERLACE_MODE(picture.info_);
 
   const bool same = converter_ && gst_video_info_is_equal(in_, picture.info_) &&
                     gst_video_info_is_equal(out_, &out);

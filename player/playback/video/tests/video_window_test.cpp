@@ -51,8 +51,12 @@ class RecordingOwner : public VideoWindowOwner {
 
 class VideoWindowTest : public ::testing::Test {
  protected:
+  // Before any widget member: the application object must exist first.
+  struct App {
+    App() { testing::EnsureQtApp(); }
+  } app;
+
   void SetUp() override {
-    testing::EnsureQtApp();
     host.main.setGeometry(200, 600, 400, 120);
     window = std::make_unique<CVideoWindow>(host, owner);
   }
