@@ -29,6 +29,9 @@ class EngineHost {
   // A character typed into an engine's window goes through the main window's
   // character handler, so letters act the same wherever they are typed.
   virtual void HandleChar(QChar ch) = 0;
+  // The disc refused an operation: the status display shows "PROHIBITED"
+  // for a few seconds. Engines that never refuse never call it.
+  virtual void OnOperationProhibited() {}
 };
 
 // The clip engine's operations as the main window calls them. Times are in
@@ -81,12 +84,72 @@ class ClipEngine {
   virtual int videoHeight() const = 0;
 };
 
+// The DVD engine's operations as the main window calls them. Rates are
+// multiples of normal speed; volume levels in hundredths of a decibel.
+class DvdEngine {
+ public:
+  // The navigator's player state: 0 no graph, 1 paused, 2 stopped, 3 stopped
+  // after a reset, 4 playing, 5 frame step, 6 still, 7 scanning.
+  virtual ~DvdEngine() = default;
+
+  // Builds the navigator for the disc whose VIDEO_TS.IFO (or its folder) is
+  // `path` and creates its video window; false when the disc cannot be
+  // played (the engine has told the user why).
+  virtual bool Open(const QString& path) = 0;
+  virtual void Play() = 0;
+  virtual void Pause() = 0;
+  virtual void Stop() = 0;
+  virtual void ScanForward(double rate) = 0;
+  virtual void ScanBackward(double rate) = 0;
+  virtual void NextChapter() = 0;
+  virtual void PreviousChapter() = 0;
+  virtual void RootMenu() = 0;
+  virtual void TitleMenu() = 0;
+  virtual void StepForward() = 0;
+  // Switches closed captions on or off; false when the decoder refused.
+  virtual bool SetClosedCaptions(bool on) = 0;
+  virtual void ShowSubpictureStream(int stream) = 0;
+  virtual void ToggleFullScreen() = 0;
+  virtual void SetVideoSize(int multiplier, int divider) = 0;
+  virtual void SaveBookmark() = 0;
+  virtual void RestoreBookmark() = 0;
+  virtual void PlayAtTime(int hours, int minutes, int seconds, int frames) = 0;
+  virtual void Skip(int seconds) = 0;
+  virtual void ToggleMute() = 0;
+  virtual void VolumeUp() = 0;
+  virtual void VolumeDown() = 0;
+  // fraction 0.0..1.0 of the volume trackbar.
+  virtual void SetVolume(double fraction) = 0;
+  virtual void SetChannel(int channel) = 0;
+  virtual void OverlayBrightness() = 0;
+  // The small dialogs and information views, by their command numbers
+  // (40012, 40013, 40014, 40017, 40024, 40025, 40026, 40030..40033, 40035).
+  virtual void RunDialog(int command) = 0;
+  // Enter, Escape and the arrow keys released in the main window.
+  virtual void HandleKeyUp(int qtKey) = 0;
+
+  // What the status display reads.
+  virtual int playerState() const = 0;
+  virtual QString path() const = 0;
+  virtual int title() const = 0;
+  virtual int chapter() const = 0;
+  // The current time as hours, minutes, seconds; total and current position
+  // in whole seconds.
+  virtual int hours() const = 0;
+  virtual int minutes() const = 0;
+  virtual int seconds() const = 0;
+  virtual qint64 totalSeconds() const = 0;
+  virtual qint64 currentSeconds() const = 0;
+};
+
 // Makes engines for the main window; tests hand it fakes.
 class EngineFactory {
  public:
   virtual ~EngineFactory() = default;
   // `fullScreen` is the engine's full-screen preference on creation.
   virtual std::unique_ptr<ClipEngine> CreateClipEngine(EngineHost& host, bool fullScreen) = 0;
+  // Null while the player has no DVD engine.
+  virtual std::unique_ptr<DvdEngine> CreateDvdEngine(EngineHost&) { return nullptr; }
 };
 
 }  // namespace solvanta

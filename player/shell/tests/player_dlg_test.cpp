@@ -66,10 +66,13 @@ TEST_F(PlayerDlgTest, FirstStartUsesTheClassicSkinAndSetsUpTheFace) {
     const int expected = slider->controlName == "IDC_SLIDER1_PLAYBACK_POSITION" ? 600 : 100;
     EXPECT_EQ(slider->maximum(), expected);
   }
+  // The first paint refreshes the status: nothing is open.
   for (const auto& text : dlg.texts()) {
-    if (text->controlName != "ID_LOOP_STATUS") {
-      EXPECT_EQ(text->text(), "") << text->controlName.toStdString();
-    }
+    const QString& name = text->controlName;
+    const char* expected = name == "ID_PLAYBACK_STATUS" ? "NO FILE"
+                           : name == "ID_PLAYBACK_TIME" ? "TIME: 00:00:00 / 00:00:00"
+                                                        : "";
+    EXPECT_EQ(text->text(), expected) << name.toStdString();
   }
   EXPECT_TRUE(commands_.empty());  // nothing named, so no Open
 }
