@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -22,6 +21,7 @@
 
 #include "player/playlist/file_searcher.h"
 #include "player/playlist/playlist_model.h"
+#include "player/shell/dialog_units.h"
 
 namespace solvanta {
 namespace {
@@ -52,15 +52,6 @@ constexpr MediaFilter kMediaFilters[] = {
     // Names need no dot here to be files.
     {"Any Files (*.*)", "*"},
 };
-
-// Dialog units as the window's font measures them: a quarter of the average
-// character width across, an eighth of the character height down.
-QSize DialogUnitsToPixels(const QFont& font, int x, int y) {
-  const QFontMetrics metrics(font);
-  const QString letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-  const int baseX = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
-  return {x * baseX / 4, y * metrics.height() / 8};
-}
 
 class WaitCursor {
  public:
@@ -176,7 +167,7 @@ CPlaylistDlg::CPlaylistDlg(PlaylistModel& model, QWidget* parent)
   layout->addWidget(list_, 1);
   layout->addLayout(side);
 
-  resize(DialogUnitsToPixels(font(), kWidthDlu, kHeightDlu).expandedTo(minimumSizeHint()));
+  resize(DialogUnits(font()).Size(kWidthDlu, kHeightDlu).expandedTo(minimumSizeHint()));
 }
 
 void CPlaylistDlg::SetPrompts(const PlaylistPrompts& prompts) {
