@@ -6,10 +6,13 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <thread>
 
+#include "player/playback/video/capture.h"
 #include "player/playback/video/picture_mailbox.h"
 #include "player/playback/video/picture_views.h"
 #include "player/playback/video/video_picture.h"
@@ -160,6 +163,25 @@ TEST(PicturePath, OpenGlViewConvertsInItsShader) {
   EnsureGst();
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X display";
   ExpectShownColours(SurfaceKind::OpenGl);
+}
+
+TEST(PicturePath, CaptureWritesABitmapThatImageMagickReadsAtTheVideoSize) {
+  EnsureGst();
+  NullHost host;
+  NullOwner owner;
+  CVideoWindow window(host, owner);
+  RunInto(window,
+          "videotestsrc num-buffers=2 ! video/x-raw,format=YUY2,width=720,height=576,"
+          "pixel-aspect-ratio=16/15,framerate=25/1 ! identity name=out");
+  QTemporaryDir dir;
+  const QString path = dir.filePath("VideoImage.bmp");
+  ASSERT_TRUE(WriteCaptureBmp(window.CurrentPicture(), path));
+  QProcess identify;
+  identify.start("identify", {"-format", "%m %w %h", path});
+  ASSERT_TRUE(identify.waitForFinished(20000));
+  EXPECT_EQ(identify.exitCode(), 0) << identify.readAllStandardError().toStdString();
+  // BMP3: the plain Windows bitmap with a BITMAPINFOHEADER.
+  EXPECT_EQ(identify.readAllStandardOutput().trimmed().toStdString(), "BMP3 768 576");
 }
 
 TEST(PicturePath, SinkAsksForEnoughBuffersAndAcceptsStrides) {
