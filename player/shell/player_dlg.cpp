@@ -16,6 +16,7 @@
 #include <array>
 
 #include "player/playlist/file_searcher.h"
+#include "player/playlist/playlist_dlg.h"
 #include "player/shell/command_event.h"
 #include "player/shell/open_media_filters.h"
 #include "player/shell/shell_log.h"
@@ -85,6 +86,7 @@ QIcon MenuIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->st
 CPlayerDlg::CPlayerDlg(CSettingsStore& store, QString programDir, QWidget* parent)
     : CSkinDialog(parent),
       services(DefaultServices()),
+      playlist(*this),
       store_(store),
       programDir_(std::move(programDir)),
       statusWriter_([this](const QString& name, const QString& text) { SetText(name, text); },
@@ -121,7 +123,7 @@ void CPlayerDlg::RegisterCommands() {
   d.Add(kCmdMinimize, [this](int) { showMinimized(); });
   d.Add(kCmdToggleSmallSkin, [this](int) { ToggleSmallSkin(); });
   d.Add(kCmdToggleLoop, [this](int) {
-    loopPlaylist = loopPlaylist ? 0 : 1;
+    playlist.ToggleLoop();
     update();
   });
   d.Add(kCmdCloseAndClear, [this](int) { CloseAndClear(); });
@@ -136,8 +138,8 @@ void CPlayerDlg::RegisterCommands() {
        [this](ClipEngine& e) { e.FastForward(static_cast<float>(settings.fastForward)); });
   both(kCmdFastBackward, [this](DvdEngine& e) { e.ScanBackward(settings.fastBackward); },
        [this](ClipEngine& e) { e.FastBackward(-static_cast<float>(settings.fastBackward)); });
-  both(kCmdNext, [](DvdEngine& e) { e.NextChapter(); }, {});
-  both(kCmdPrevious, [](DvdEngine& e) { e.PreviousChapter(); }, {});
+  both(kCmdNext, [](DvdEngine& e) { e.NextChapter(); }, [this](ClipEngine&) { playlist.PlayNext(); });
+  both(kCmdPrevious, [](DvdEngine& e) { e.PreviousChapter(); }, [this](ClipEngine&) { playlist.PlayPrevious(); });
   both(40010, [](DvdEngine& e) { e.RootMenu(); }, {});
   both(40011, [](DvdEngine& e) { e.TitleMenu(); }, {});
   for (int command : kDvdDialogs) {
@@ -162,7 +164,27 @@ void CPlayerDlg::RegisterCommands() {
   both(40044, [](DvdEngine& e) { e.ToggleMute(); }, [](ClipEngine& e) { e.ToggleMute(); });
   d.Add(kCmdClose, [this](int) { CloseMedia(); });
   both(40048, {}, [](ClipEngine& e) { e.ToggleRepeat(); });
-  d.Add(kCmdToggleAutoStart, [this](int) { settings.autoStart = settings.autoStart ? 0 : 1; });
+  d.Add(kCmdToggleAutoStart, [this](int) {
+    settings.autoStart = settings.autoStart ? 0 : 1;
+    if (discs_) discs_->RearmAll();
+  });
+  d.Add(kCmdPlayDisc, [this](int) {
+    if (!discs_) return;
+    discs_->RearmAll();
+    discs_->ScanForDisc();
+  });
+  d.AddRange(kCmdOpenDriveFirst, kCmdOpenDriveFirst + kMaxDriveItems - 1, [this](int command) {
+    if (discs_) discs_->PlayDisc(command - kCmdOpenDriveFirst);
+  });
+  d.AddRange(kCmdEjectDriveFirst, kCmdEjectDriveFirst + kMaxDriveItems - 1, [this](int command) {
+    if (discs_) discs_->ToggleDoor(command - kCmdEjectDriveFirst);
+  });
+  d.Add(kCmdOpenPlaylist, [this](int) {
+    if (!playlistDlg_) return;
+    playlistDlg_->show();
+    playlistDlg_->raise();
+    playlistDlg_->activateWindow();
+  });
   both(40052, [](DvdEngine& e) { e.VolumeUp(); }, [](ClipEngine& e) { e.VolumeUp(); });
   both(40053, [](DvdEngine& e) { e.VolumeDown(); }, [](ClipEngine& e) { e.VolumeDown(); });
   both(40054, [](DvdEngine& e) { e.OverlayBrightness(); }, {});
@@ -236,6 +258,12 @@ bool CPlayerDlg::OnInitDialog() {
     move(kStartLeft, screen->availableGeometry().bottom() - kStartAboveBottom);
   }
   if (!pendingFile.isEmpty()) PostCommand(kCmdOpen);
+  if (!discs_) discs_ = CreateSystemDiscControl(*this);
+  discs_->FillDriveTable();
+  playlistDlg_ = std::make_unique<CPlaylistDlg>(playlist, this);
+  PlaylistPrompts prompts;
+  prompts.askLocation = [this](QWidget* parent) { return services.askUrl(parent); };
+  playlistDlg_->SetPrompts(prompts);
 
   // The first-run step; the file associations dialog joins it with the
   // file types. It counts as done whatever the user chooses there.
@@ -276,8 +304,7 @@ void CPlayerDlg::OnOpenAtom(const QString& path) {
   if (!path.isEmpty()) {
     CloseAndClear();
     pendingFile = path;
-    playlist.append(path);
-    playlistIndex = 0;
+    playlist.Replace({path});
   }
   qCInfo(lcShell).noquote() << "hand-off received; pendingFile:" << pendingFile;
   if (isMinimized()) showNormal();
@@ -289,7 +316,7 @@ void CPlayerDlg::OnOpenAtom(const QString& path) {
 void CPlayerDlg::Shutdown() {
   SendCommand(kCmdClose);
   autoStartTimer_.stop();
-  playlist.clear();
+  playlist.Clear();
   store_.WriteInt(QStringLiteral("Volume"), settings.volume);
   store_.WriteString(QStringLiteral("mCurrentSkin"), settings.currentSkin);
   store_.Sync();
@@ -350,11 +377,11 @@ void CPlayerDlg::RefreshStatus() {
   }
   StatusTexts texts;
   if (dvd_) {
-    texts = StatusForDvd(*dvd_, prohibited_.Showing(), loopPlaylist != 0);
+    texts = StatusForDvd(*dvd_, prohibited_.Showing(), playlist.loopPlaylist());
   } else if (clip_) {
-    texts = StatusForClip(*clip_, loopPlaylist != 0);
+    texts = StatusForClip(*clip_, playlist.loopPlaylist());
   } else {
-    texts = StatusForNothing(loopPlaylist != 0);
+    texts = StatusForNothing(playlist.loopPlaylist());
   }
   if (texts.position) positionValue = *texts.position;
   statusWriter_.Write(texts);
@@ -388,9 +415,12 @@ void CPlayerDlg::Open() {
     const QStringList chosen = services.chooseFiles(this);
     if (chosen.isEmpty()) return;
     CloseAndClear();
-    playlist = chosen;
-    playlistIndex = 0;
+    playlist.Replace(chosen);
     path = chosen.front();
+  }
+  if (IsPlaylistFile(path)) {
+    OpenPlaylistFile(path);
+    return;
   }
   repaint();
   CloseMedia();
@@ -402,8 +432,17 @@ void CPlayerDlg::Open() {
   }
 }
 
+void CPlayerDlg::OpenPlaylistFile(const QString& path) {
+  const PlaylistFileResult result = playlist.LoadPlaylistFile(path);
+  QString message = result.ok ? result.notes : result.error;
+  if (!result.ok && !result.notes.isEmpty()) message += u'\n' + result.notes;
+  if (!message.isEmpty()) services.showMessage(this, message, QStringLiteral("Solvanta"));
+  if (result.ok) playlist.PlayIndex(0);
+}
+
 void CPlayerDlg::OpenClip(const QString& path) {
   if (services.engines == nullptr) return;
+  qCInfo(lcShell).noquote() << "opening:" << path;
   const bool fullScreen = store_.ReadInt(QStringLiteral("g_bFullscreen"), 0) == 1 || settings.fullScreenOnPlay != 0;
   clip_ = services.engines->CreateClipEngine(*this, fullScreen);
   if (!clip_) return;
@@ -419,6 +458,7 @@ void CPlayerDlg::OpenClip(const QString& path) {
 
 void CPlayerDlg::OpenDvd(const QString& path) {
   if (services.engines == nullptr) return;
+  qCInfo(lcShell).noquote() << "opening:" << path;
   dvd_ = services.engines->CreateDvdEngine(*this);
   if (!dvd_) return;
   if (!dvd_->Open(path)) {
@@ -434,6 +474,7 @@ void CPlayerDlg::OpenDvd(const QString& path) {
 }
 
 void CPlayerDlg::CloseMedia() {
+  if (dvd_ || clip_) qCInfo(lcShell) << "closed";
   dvd_.reset();
   if (clip_) {
     if (clip_->state() != ClipEngine::kClosed) clip_->Close();
@@ -448,9 +489,30 @@ void CPlayerDlg::CloseMedia() {
 
 void CPlayerDlg::CloseAndClear() {
   CloseMedia();
-  playlist.clear();
-  playlistIndex = 0;
+  playlist.Clear();
 }
+
+void CPlayerDlg::OpenEntry(const QString& entry) {
+  pendingFile = entry;
+  PostCommand(kCmdOpen);
+}
+
+void CPlayerDlg::AppendToPlaylist(const QString& location) { playlist.Append(location); }
+
+void CPlayerDlg::OpenThroughPending(const QString& path) { OpenEntry(path); }
+
+void CPlayerDlg::OpenClipDirectly(const QString& location) {
+  if (clip_ || dvd_) CloseMedia();
+  OpenClip(location);
+}
+
+QString CPlayerDlg::CurrentMediaLocation() const {
+  if (dvd_) return dvd_->path();
+  if (clip_) return clip_->path();
+  return {};
+}
+
+void CPlayerDlg::ShowError(const QString& text, const QString& caption) { services.showMessage(this, text, caption); }
 
 void CPlayerDlg::OpenLocation() {
   const std::optional<QString> url = services.askUrl(this);
@@ -458,8 +520,7 @@ void CPlayerDlg::OpenLocation() {
   if (!url || url->trimmed().isEmpty()) return;
   CloseAndClear();
   pendingFile = url->trimmed();
-  playlist.append(pendingFile);
-  playlistIndex = 0;
+  playlist.Replace({pendingFile});
   PostCommand(kCmdOpen);
 }
 
@@ -505,7 +566,8 @@ void CPlayerDlg::ParentalLevel() {
 }
 
 void CPlayerDlg::OnAutoStartTimer() {
-  if (settings.autoStart != 1 || clip_ || dvd_) return;
+  if (settings.autoStart != 1 || clip_ || dvd_ || !discs_) return;
+  discs_->ScanForDisc();
 }
 
 void CPlayerDlg::LoadSkinPath(const QString& path) {
@@ -546,6 +608,12 @@ std::unique_ptr<QMenu> CPlayerDlg::BuildOpenMenu() {
   };
   add(*menu, kCmdOpen, QStringLiteral("Open Media Files"), MenuIcon(QStyle::SP_DialogOpenButton));
   add(*menu, kCmdOpenLocation, QStringLiteral("Open Location"));
+  if (discs_) {
+    const int drives = std::min(discs_->FillDriveTable(), kMaxDriveItems);
+    for (int k = 0; k < drives; ++k) {
+      add(*menu, kCmdOpenDriveFirst + k, discs_->OpenMenuText(k), MenuIcon(QStyle::SP_DriveCDIcon));
+    }
+  }
   add(*menu, kCmdOpenPlaylist, QStringLiteral("Open Playlist"), MenuIcon(QStyle::SP_FileDialogListView));
   menu->addSeparator();
   add(*menu, kCmdSettings, QStringLiteral("Settings"), MenuIcon(QStyle::SP_FileDialogDetailedView));
@@ -574,6 +642,25 @@ void CPlayerDlg::ShowOpenMenu(QPoint screenPoint) {
   if (const QAction* chosen = menu->exec(screenPoint)) PostCommand(chosen->data().toInt());
 }
 
+std::unique_ptr<QMenu> CPlayerDlg::BuildEjectMenu() {
+  if (!discs_) return nullptr;
+  const int drives = std::min(discs_->FillDriveTable(), kMaxDriveItems);
+  if (drives < 2) return nullptr;
+  auto menu = std::make_unique<QMenu>(this);
+  for (int k = 0; k < drives; ++k) menu->addAction(discs_->EjectMenuText(k))->setData(kCmdEjectDriveFirst + k);
+  return menu;
+}
+
+void CPlayerDlg::ShowEjectMenu(QPoint screenPoint) {
+  if (!discs_) return;
+  if (const auto menu = BuildEjectMenu()) {
+    if (const QAction* chosen = menu->exec(screenPoint)) PostCommand(chosen->data().toInt());
+  } else if (discs_->drives().size() == 1) {
+    // One drive needs no choosing.
+    PostCommand(kCmdEjectDriveFirst);
+  }
+}
+
 void CPlayerDlg::customEvent(QEvent* event) {
   if (event->type() == CCommandEvent::EventType()) {
     dispatcher_.Dispatch(static_cast<CCommandEvent*>(event)->command());
@@ -581,7 +668,11 @@ void CPlayerDlg::customEvent(QEvent* event) {
     RefreshStatus();
   } else if (event->type() == CPopupScreenPointEvent::EventType()) {
     const auto* popup = static_cast<CPopupScreenPointEvent*>(event);
-    if (popup->button() == Qt::RightButton) ShowOpenMenu(popup->screenPoint());
+    if (popup->button() == Qt::RightButton) {
+      ShowOpenMenu(popup->screenPoint());
+    } else if (popup->button() == Qt::LeftButton) {
+      ShowEjectMenu(popup->screenPoint());
+    }
   }
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+#include "player/disc/disc_control.h"
+#include "player/playlist/playlist_model.h"
 #include "player/shell/command_dispatcher.h"
 #include "player/shell/command_keys.h"
 #include "player/shell/engine_api.h"
@@ -23,6 +25,7 @@ class QMenu;
 
 namespace solvanta {
 
+class CPlaylistDlg;
 class CSkinApplicationState;
 
 // Commands the main window handles itself.
@@ -79,12 +82,14 @@ struct ShellServices {
   std::function<void(QWidget* parent)> aboutDialog;
 };
 
-class CPlayerDlg : public CSkinDialog, public EngineHost {
+class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, public DiscHost {
  public:
   static constexpr int kMaxSkinList = 12;
   static constexpr int kPositionRange = 600;
   static constexpr int kVolumeRange = 100;
   static constexpr int kAutoStartTimerMs = 3000;
+  // Drives the Open and Eject menus offer (46400..46407, 46500..46507).
+  static constexpr int kMaxDriveItems = 8;
 
   // `programDir` is the folder of the program, ending in '/'.
   CPlayerDlg(CSettingsStore& store, QString programDir, QWidget* parent = nullptr);
@@ -94,10 +99,7 @@ class CPlayerDlg : public CSkinDialog, public EngineHost {
   ShellServices services;
   // Path the next Open command opens instead of asking the user.
   QString pendingFile;
-  QStringList playlist;
-  int playlistIndex = 0;
-  int loopPlaylist = 0;
-  int randomPlay = 0;
+  PlaylistModel playlist;
   int positionValue = 0;
   // Last closed-caption state the DVD engine accepted.
   bool closedCaptions = false;
@@ -114,6 +116,19 @@ class CPlayerDlg : public CSkinDialog, public EngineHost {
   void HandleChar(QChar ch) override;
   void OnOperationProhibited() override;
 
+  // PlaylistHost.
+  void OpenEntry(const QString& entry) override;
+  // Close (40047): the open media goes, the buttons show nothing open.
+  void CloseMedia() override;
+
+  // DiscHost.
+  void CloseAndClear() override;
+  void AppendToPlaylist(const QString& location) override;
+  void OpenThroughPending(const QString& path) override;
+  void OpenClipDirectly(const QString& location) override;
+  QString CurrentMediaLocation() const override;
+  void ShowError(const QString& text, const QString& caption) override;
+
   // Start-up of the window: first-run step, the skin, trackbars and texts.
   bool OnInitDialog() override;
   void LoadSkin() override;
@@ -127,6 +142,8 @@ class CPlayerDlg : public CSkinDialog, public EngineHost {
   void OnSkinTrackbar(const QString& name, int code, int position) override;
   void OnSkinMouseOver(const QString& name, int x, int y) override;
 
+  // Timer 3's tick: with auto-start on and nothing open, look for a disc.
+  void OnAutoStartTimer();
   // Writes the status fields from the open engine (or nothing open).
   void RefreshStatus();
   // The prohibited marker's clock (milliseconds); tests bring their own.
@@ -134,6 +151,11 @@ class CPlayerDlg : public CSkinDialog, public EngineHost {
   // Where the trackbars raise "skip the next refresh"; the application
   // object unless set.
   void SetApplicationState(CSkinApplicationState* state) { appState_ = state; }
+
+  // The drives; the system's unless set before start-up.
+  void SetDiscControl(std::unique_ptr<DiscControl> discs) { discs_ = std::move(discs); }
+  DiscControl* discControl() const { return discs_.get(); }
+  CPlaylistDlg* playlistDialog() const { return playlistDlg_.get(); }
 
   ClipEngine* clipEngine() const { return clip_.get(); }
   DvdEngine* dvdEngine() const { return dvd_.get(); }
@@ -146,6 +168,8 @@ class CPlayerDlg : public CSkinDialog, public EngineHost {
   void LoadSkinPath(const QString& path);
   // The Open menu, with the Load Skin entries found beside the program.
   std::unique_ptr<QMenu> BuildOpenMenu();
+  // The drive menu of the eject button; null with fewer than two drives.
+  std::unique_ptr<QMenu> BuildEjectMenu();
   bool smallSkin() const { return smallSkin_; }
   const QString& previousSkin() const { return previousSkin_; }
   const QTimer& autoStartTimer() const { return autoStartTimer_; }
@@ -168,14 +192,13 @@ class CPlayerDlg : public CSkinDialog, public EngineHost {
   void Open();
   void OpenClip(const QString& path);
   void OpenDvd(const QString& path);
-  void CloseMedia();
-  void CloseAndClear();
+  void OpenPlaylistFile(const QString& path);
+  void ShowEjectMenu(QPoint screenPoint);
   void OpenLocation();
   void RunSettings();
   void ParentalLevel();
   void ApplyVolume();
   void SeekToTrackbar(int position);
-  void OnAutoStartTimer();
   void ToggleSmallSkin();
   void LoadSkinEntry(int index);
   void ShowOpenMenu(QPoint screenPoint);
@@ -185,6 +208,8 @@ class CPlayerDlg : public CSkinDialog, public EngineHost {
   CCommandDispatcher dispatcher_;
   std::unique_ptr<ClipEngine> clip_;
   std::unique_ptr<DvdEngine> dvd_;
+  std::unique_ptr<DiscControl> discs_;
+  std::unique_ptr<CPlaylistDlg> playlistDlg_;
   ProhibitedMarker prohibited_;
   StatusWriter statusWriter_;
   CSkinApplicationState* appState_ = nullptr;

@@ -138,7 +138,8 @@ class FakeDvdEngine : public DvdEngine {
   qint64 currentSeconds() const override { return current; }
 };
 
-// Hands out the fakes it was given, one each, and keeps pointers to them.
+// Hands out the fakes prepared in nextClip and nextDvd (fresh ones when
+// those are taken) and keeps pointers to the last ones made.
 class FakeEngineFactory : public EngineFactory {
  public:
   std::unique_ptr<FakeClipEngine> nextClip = std::make_unique<FakeClipEngine>();
@@ -149,10 +150,12 @@ class FakeEngineFactory : public EngineFactory {
 
   std::unique_ptr<ClipEngine> CreateClipEngine(EngineHost&, bool fullScreenPreference) override {
     clipFullScreen.push_back(fullScreenPreference);
+    if (!nextClip) nextClip = std::make_unique<FakeClipEngine>();
     clip = nextClip.get();
     return std::move(nextClip);
   }
   std::unique_ptr<DvdEngine> CreateDvdEngine(EngineHost&) override {
+    if (!nextDvd) nextDvd = std::make_unique<FakeDvdEngine>();
     dvd = nextDvd.get();
     return std::move(nextDvd);
   }

@@ -2,10 +2,15 @@
 // menus, the status fields, Open and its variants, Settings, Help.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "player/disc/door_controller.h"
+#include "player/disc/drive_source.h"
+#include "player/playlist/playlist_dlg.h"
 #include "player/shell/command_keys.h"
 #include "player/shell/open_media_filters.h"
 #include "player/shell/player_dlg.h"
@@ -365,18 +370,18 @@ TEST_F(PlayerCommandsTest, TrackbarsSeekAndSetTheVolume) {
 }
 
 TEST_F(PlayerCommandsTest, ChooserFilesBecomeThePlaylistAndTheFirstOpensInItsCase) {
-  dlg_->playlist = QStringList({"/old.mpg"});
+  dlg_->playlist.Replace(QStringList({"/old.mpg"}));
   chosen_ = QStringList({"/Music/A.MP3", "/Music/b.mp3", "/Music/C.mp3"});
   Run(kCmdOpen);
-  EXPECT_EQ(dlg_->playlist, chosen_);
-  EXPECT_EQ(dlg_->playlistIndex, 0);
+  EXPECT_EQ(dlg_->playlist.entries(), chosen_);
+  EXPECT_EQ(dlg_->playlist.playlistIndex(), 0);
   ASSERT_NE(factory_.clip, nullptr);
   EXPECT_EQ(factory_.clip->path(), "/Music/A.MP3");
 
   chosen_.clear();  // cancelled: nothing changes
   Run(kCmdOpen);
   EXPECT_NE(dlg_->clipEngine(), nullptr);
-  EXPECT_EQ(dlg_->playlist.size(), 3);
+  EXPECT_EQ(dlg_->playlist.count(), 3);
 
   const QString longPath = "/" + QString(600, u'd') + "/Clip.mpg";  // beyond any old path limit
   factory_.nextClip = std::make_unique<testing::FakeClipEngine>();
@@ -385,16 +390,16 @@ TEST_F(PlayerCommandsTest, ChooserFilesBecomeThePlaylistAndTheFirstOpensInItsCas
 }
 
 TEST_F(PlayerCommandsTest, OpenLocationOpensTheAddressAsTypedAndIgnoresAnEmptyOne) {
-  dlg_->playlist = QStringList({"/a.mpg", "/b.mpg"});
+  dlg_->playlist.Replace(QStringList({"/a.mpg", "/b.mpg"}));
   typedUrl_ = QString("   ");
   Run(kCmdOpenLocation);
-  EXPECT_EQ(dlg_->playlist.size(), 2);
+  EXPECT_EQ(dlg_->playlist.count(), 2);
   typedUrl_.reset();  // cancelled
   Run(kCmdOpenLocation);
-  EXPECT_EQ(dlg_->playlist.size(), 2);
+  EXPECT_EQ(dlg_->playlist.count(), 2);
   typedUrl_ = QString("http://Example.com/Music/Song.MP3");
   Run(kCmdOpenLocation);
-  EXPECT_EQ(dlg_->playlist, QStringList({"http://Example.com/Music/Song.MP3"}));
+  EXPECT_EQ(dlg_->playlist.entries(), QStringList({"http://Example.com/Music/Song.MP3"}));
   ASSERT_NE(factory_.clip, nullptr);
   EXPECT_EQ(factory_.clip->path(), "http://Example.com/Music/Song.MP3");
 }
@@ -472,6 +477,106 @@ TEST_F(PlayerCommandsTest, OpenMenuIsTheSameInEverySituation) {
     }
     EXPECT_EQ(items, expected) << situation;
   }
+}
+
+TEST_F(PlayerCommandsTest, NextAndPreviousWalkThePlaylist) {
+  chosen_ = QStringList({"/m/1.mp3", "/m/2.mp3", "/m/3.mp3"});
+  Run(kCmdOpen);
+  Run(kCmdNext);
+  EXPECT_EQ(factory_.clip->path(), "/m/2.mp3");
+  Run(kCmdNext);
+  Run(kCmdNext);  // the end without loop: the last stays open
+  EXPECT_EQ(factory_.clip->path(), "/m/3.mp3");
+  Run(kCmdPrevious);
+  EXPECT_EQ(factory_.clip->path(), "/m/2.mp3");
+  Run(kCmdToggleLoop);
+  Run(kCmdNext);
+  Run(kCmdNext);  // with loop: round to the first
+  EXPECT_EQ(factory_.clip->path(), "/m/1.mp3");
+  EXPECT_EQ(dlg_->playlist.count(), 3);
+}
+
+TEST_F(PlayerCommandsTest, PlaylistFileOpensItsEntries) {
+  QFile list(dir_.filePath("Mix.M3U"));
+  ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+  for (const char* name : {"One.mp3", "Two.mp3"}) {
+    QFile media(dir_.filePath(name));
+    ASSERT_TRUE(media.open(QIODevice::WriteOnly));
+    list.write(QByteArray(name) + "\n");
+  }
+  list.close();
+  OpenPath(list.fileName());
+  EXPECT_EQ(dlg_->playlist.entries(), QStringList({dir_.filePath("One.mp3"), dir_.filePath("Two.mp3")}));
+  ASSERT_NE(factory_.clip, nullptr);
+  EXPECT_EQ(factory_.clip->path(), dir_.filePath("One.mp3"));
+  OpenPath(dir_.filePath("missing.m3u"));  // unreadable: a message, the list stays
+  EXPECT_EQ(messages_.size(), 1);
+  EXPECT_EQ(dlg_->playlist.count(), 2);
+}
+
+TEST_F(PlayerCommandsTest, OpenPlaylistShowsTheDialog) {
+  ASSERT_NE(dlg_->playlistDialog(), nullptr);
+  EXPECT_FALSE(dlg_->playlistDialog()->isVisible());
+  Run(kCmdOpenPlaylist);
+  EXPECT_TRUE(dlg_->playlistDialog()->isVisible());
+}
+
+class PlayerDrivesTest : public PlayerCommandsTest {
+ protected:
+  void SetUp() override {
+    PlayerCommandsTest::SetUp();
+    for (const char* drive : {"drive0", "drive1"}) ASSERT_TRUE(QDir(dir_.path()).mkpath(drive));
+    auto door = std::make_unique<RecordingDoorController>();
+    door_ = door.get();
+    dlg_->SetDiscControl(std::make_unique<DiscControl>(
+        *dlg_, std::make_unique<FolderDriveSource>(std::vector<QString>{Drive(0), Drive(1)}), std::move(door)));
+  }
+  QString Drive(int k) const { return dir_.filePath(QStringLiteral("drive%1").arg(k)); }
+  RecordingDoorController* door_ = nullptr;
+};
+
+TEST_F(PlayerDrivesTest, DrivesInTheOpenAndEjectMenus) {
+  const auto menu = dlg_->BuildOpenMenu();
+  const QList<QAction*> items = menu->actions();
+  ASSERT_GE(items.size(), 4);
+  for (int k = 0; k < 2; ++k) {
+    QAction* item = items[2 + k];  // after "Open Location"
+    EXPECT_EQ(item->data().toInt(), 46400 + k);
+    EXPECT_TRUE(item->text().startsWith("Open [" + Drive(k))) << item->text().toStdString();
+    EXPECT_FALSE(item->icon().isNull());
+  }
+  EXPECT_EQ(items[4]->text(), "Open Playlist");
+
+  const auto eject = dlg_->BuildEjectMenu();
+  ASSERT_NE(eject, nullptr);
+  ASSERT_EQ(eject->actions().size(), 2);
+  EXPECT_TRUE(eject->actions()[1]->text().startsWith("[" + Drive(1)));
+  EXPECT_EQ(eject->actions()[1]->data().toInt(), 46501);
+  Run(46501);
+  EXPECT_FALSE(door_->commands.isEmpty());
+}
+
+TEST_F(PlayerDrivesTest, AutoStartOpensANewDiscOnlyWhileNothingIsOpen) {
+  ASSERT_TRUE(QDir(Drive(1)).mkpath("VIDEO_TS"));
+  QFile ifo(Drive(1) + "/VIDEO_TS/VIDEO_TS.IFO");
+  ASSERT_TRUE(ifo.open(QIODevice::WriteOnly));
+  ifo.close();
+  dlg_->OnAutoStartTimer();  // auto-start off
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(factory_.dvd, nullptr);
+
+  OpenPath("/clips/a.mpg");
+  dlg_->settings.autoStart = 1;
+  dlg_->OnAutoStartTimer();  // something open: no scan
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(factory_.dvd, nullptr);
+
+  Run(kCmdClose);
+  dlg_->OnAutoStartTimer();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  ASSERT_NE(factory_.dvd, nullptr);
+  EXPECT_EQ(factory_.dvd->calls.value(0), "Open(" + Drive(1) + "/VIDEO_TS/VIDEO_TS.IFO)");
 }
 
 TEST_F(PlayerCommandsTest, AutoStartTimerAndToggle) {
