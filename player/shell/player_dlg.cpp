@@ -89,7 +89,11 @@ CPlayerDlg::CPlayerDlg(CSettingsStore& store, QString programDir, QWidget* paren
       playlist(*this),
       store_(store),
       programDir_(std::move(programDir)),
-      statusWriter_([this](const QString& name, const QString& text) { SetText(name, text); },
+      statusWriter_(
+          [this](const QString& name, const QString& text) {
+            qCInfo(lcShell).noquote() << "status" << name << '=' << text;
+            SetText(name, text);
+          },
                     [this](int position) { SetTrackbarPos(kPositionSlider, position); }) {
   settings = ReadPlayerSettings(store_);
   services.runSettings = [this](SettingsDialogData& values, QWidget* owner) {
@@ -388,6 +392,8 @@ void CPlayerDlg::RefreshStatus() {
 }
 
 void CPlayerDlg::ApplyButtonRule(MediaState state) {
+  qCInfo(lcShell) << "buttons:"
+                  << (state == MediaState::kOpened ? "opened" : state == MediaState::kClosed ? "closed" : "still");
   for (const char* name : kTransportButtons) {
     EnableButton(QString::fromLatin1(name), state == MediaState::kOpened);
   }
@@ -639,6 +645,7 @@ std::unique_ptr<QMenu> CPlayerDlg::BuildOpenMenu() {
 
 void CPlayerDlg::ShowOpenMenu(QPoint screenPoint) {
   const auto menu = BuildOpenMenu();
+  qCInfo(lcShell) << "open menu shown with" << menu->actions().size() << "items";
   if (const QAction* chosen = menu->exec(screenPoint)) PostCommand(chosen->data().toInt());
 }
 
