@@ -43,6 +43,11 @@ wait_for_line() {  # file pattern tenths-of-seconds
   return 1
 }
 count_lines() { grep -c -- "$2" "$1" 2>/dev/null || true; }
+wait_for_count() {  # file pattern count tenths-of-seconds
+  for _ in $(seq "$4"); do [[ $(count_lines "$1" "$2") -ge $3 ]] && return 0; sleep 0.1; done
+  return 1
+}
+closed="shell: closed\$"
 
 # The disc: three tracks of different pictures and tones, made aside and
 # moved into the drive at once so that a scan never sees half a disc.
@@ -98,6 +103,11 @@ wait_for_line "$log" "opening: $(track 2)" 50 || fail "'b' did not go to track 2
 wait_for_line "$log" "ID_SONG_NAME = AVSEQ02.DAT" 100 || fail "track 2 is not shown as playing: $(cat "$log")"
 sleep 1
 import -window root "$shots/track2.png"
+# The eject button of the classic skin: with one drive its door toggles at
+# once, and the clip playing from that drive is closed first.
+[[ $(count_lines "$log" "$closed") -eq 1 ]] || fail "track 1 was not closed once for track 2"
+xdotool mousemove 501 303 click 1
+wait_for_count "$log" "$closed" 2 30 || fail "ejecting the drive did not close its clip: $(cat "$log")"
 stop_player
 take_out
 
@@ -110,14 +120,13 @@ insert
 wait_for_line "$log" "opening: $(track 1)" 35 || fail "the disc did not start within 3 s: $(cat "$log")"
 xdotool mousemove "$body_x" "$body_y" click 1
 xdotool type ' '
-wait_for_line "$log" "closed" 20 || fail "space did not close the disc"
+wait_for_count "$log" "$closed" 1 20 || fail "space did not close the disc"
 sleep 7
 [[ $(count_lines "$log" "opening:") -eq 1 ]] || fail "the closed disc started again: $(cat "$log")"
 import -window root "$shots/closed.png"
 take_out
 sleep 3.5
 insert
-for _ in $(seq 35); do [[ $(count_lines "$log" "opening:") -ge 2 ]] && break; sleep 0.1; done
-[[ $(count_lines "$log" "opening:") -eq 2 ]] || fail "the disc put back did not start again: $(cat "$log")"
+wait_for_count "$log" "opening: $(track 1)" 2 35 || fail "the disc put back did not start again: $(cat "$log")"
 stop_player
 echo "disc end-to-end: passed"
