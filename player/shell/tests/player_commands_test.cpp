@@ -16,6 +16,7 @@
 #include "player/shell/player_dlg.h"
 #include "player/shell/tests/fake_engines.h"
 #include "player/skin/skin_app_state.h"
+#include "player/skin/skin_events.h"
 #include "player/testsupport/qt_test_app.h"
 
 namespace solvanta {
@@ -554,6 +555,19 @@ TEST_F(PlayerDrivesTest, DrivesInTheOpenAndEjectMenus) {
   EXPECT_EQ(eject->actions()[1]->data().toInt(), 46501);
   Run(46501);
   EXPECT_FALSE(door_->commands.isEmpty());
+}
+
+TEST_F(PlayerCommandsTest, EjectButtonWithOneDriveTogglesItsDoorAtOnce) {
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("only"));
+  auto door = std::make_unique<RecordingDoorController>();
+  RecordingDoorController* doorLog = door.get();
+  dlg_->SetDiscControl(std::make_unique<DiscControl>(
+      *dlg_, std::make_unique<FolderDriveSource>(std::vector<QString>{dir_.filePath("only")}), std::move(door)));
+  EXPECT_EQ(dlg_->BuildEjectMenu(), nullptr);  // one drive needs no menu
+  QCoreApplication::postEvent(dlg_.get(), new CPopupScreenPointEvent(Qt::LeftButton, QPoint(10, 10)));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(doorLog->commands.isEmpty());
 }
 
 TEST_F(PlayerDrivesTest, AutoStartOpensANewDiscOnlyWhileNothingIsOpen) {
