@@ -20,6 +20,7 @@ QString ReadError(const QString& path, const QFile& file) {
   const QFileInfo info(path);
   if (!info.exists()) return QStringLiteral("%1 was not found.").arg(path);
   if (info.isDir()) return QStringLiteral("%1 is a folder, not a playlist file.").arg(path);
+  if (!info.isFile()) return QStringLiteral("%1 is not a regular file.").arg(path);
   if (!info.isReadable()) return QStringLiteral("Access to %1 was denied.").arg(path);
   return QStringLiteral("An error occurred while reading %1: %2.").arg(path, file.errorString());
 }
@@ -38,7 +39,8 @@ bool IsPlaylistFile(const QString& path) {
 PlaylistFileResult ReadM3uFile(const QString& path) {
   PlaylistFileResult result;
   QFile file(path);
-  if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
+  // Only regular files: reading a pipe or a device could wait for ever.
+  if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
     result.error = ReadError(path, file);
     return result;
   }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <optional>
 #include <set>
 #include <string>
@@ -276,8 +277,10 @@ TEST_F(M3uFileTest, AFailedLoadKeepsTheOldListAndTheMedia) {
   model.Replace(Entries(2));
   model.setPlaylistIndex(1);
   Write("binary.m3u", QByteArray("\x01\x02\x03\n\x00\xFF\n", 7));
+  // Nobody writes to the pipe: reading it would wait for ever.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Path("pipe.m3u")).constData(), 0600), 0);
 
-  for (const QString& path : {Path("missing.m3u"), Path("binary.m3u"), dir_.path()}) {
+  for (const QString& path : {Path("missing.m3u"), Path("binary.m3u"), Path("pipe.m3u"), dir_.path()}) {
     SCOPED_TRACE(path.toStdString());
     const PlaylistFileResult loaded = model.LoadPlaylistFile(path);
     EXPECT_FALSE(loaded.ok);
