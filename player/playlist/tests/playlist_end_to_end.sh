@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays an M3U playlist in the real player under Xvfb: two generated clips,
 # one named relative to the list and one absolute, CR LF lines and a comment.
-# The second must follow the first and nothing after it; with loop switched
-# on (the skin's loop button) the first must start again.
+# The second must follow the first and nothing after it; the same list handed
+# over by a second launch starts again; with loop switched on (the skin's loop
+# button) the first must start again after the second.
 #   playlist_end_to_end.sh <solvanta binary> <screenshot folder>
 set -euo pipefail
 
@@ -71,6 +72,10 @@ wait_for_count "$log" "opening: $second" 1 150 || fail "the second clip never op
 import -window root "$shots/playlist_second_clip.png"
 sleep 5  # past the second clip's end
 [[ $(openings "$log") == "$first"$'\n'"$second" ]] || fail "wrong order without loop: $(openings "$log")"
+# A second launch with the list hands it over: the running player reads it
+# as a playlist again, from its first entry.
+timeout 5 "$player" "$list" >"$work/second.log" 2>&1 || fail "second launch failed: $(cat "$work/second.log")"
+wait_for_count "$log" "opening: $first" 2 100 || fail "the handed-over list did not start: $(openings "$log")"
 kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
 
 # With loop: the loop button is pressed while the first clip plays.
