@@ -10,7 +10,9 @@ namespace solvanta {
 
 void ProcessToolRunner::Run(const QString& program, const QStringList& arguments, int timeoutMs) {
   QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedChannels);
+  // The tool's output is not used; its own children must not hold ours.
+  process.setStandardOutputFile(QProcess::nullDevice());
+  process.setStandardErrorFile(QProcess::nullDevice());
   process.start(program, arguments);
   if (!process.waitForStarted(timeoutMs)) return;
   if (!process.waitForFinished(timeoutMs)) {

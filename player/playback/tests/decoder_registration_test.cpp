@@ -107,7 +107,7 @@ TEST(ProcessToolRunner, PassesArgumentsUnsplitAndEndsAHangingTool) {
   QFile script(tool);
   ASSERT_TRUE(script.open(QIODevice::WriteOnly));
   script.write(QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\" >> '%1'; done\n"
-                              "[ \"$1\" = hang ] && sleep 30\nexit 0\n")
+                              "[ \"$1\" = hang ] && exec sleep 30\nexit 0\n")
                    .arg(log)
                    .toUtf8());
   script.close();
