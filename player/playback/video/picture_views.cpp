@@ -222,7 +222,11 @@ class GlPictureView : public QOpenGLWidget, public PictureView, protected QOpenG
   void paintGL() override {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (!ok_ || !picture_) return;
+    if (!picture_) return;
+    if (!ok_) {
+      PaintConverted();
+      return;
+    }
     if (!uploaded_) uploaded_ = Upload(*picture_);
     if (!uploaded_) return;
     const qreal ratio = devicePixelRatioF();
@@ -258,6 +262,19 @@ class GlPictureView : public QOpenGLWidget, public PictureView, protected QOpenG
   }
 
  private:
+  // Shaders this OpenGL will not take: the picture is converted on the CPU
+  // and painted like in the raster view.
+  void PaintConverted() {
+    const QRect target = FitInside(size(), picture_->displaySize());
+    if (target.isEmpty()) return;
+    if (convertedFrom_ != picture_.get() || converted_.size() != target.size()) {
+      converted_ = converter_.Convert(*picture_, target.size());
+      convertedFrom_ = picture_.get();
+    }
+    QPainter painter(this);
+    painter.drawImage(target.topLeft(), converted_);
+  }
+
   bool Build(QOpenGLShaderProgram& program, const char* fragment) {
     if (!program.addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader)) return false;
     if (!program.addShaderFromSourceCode(QOpenGLShader::Fragment, fragment)) return false;
@@ -309,6 +326,9 @@ class GlPictureView : public QOpenGLWidget, public PictureView, protected QOpenG
   }
 
   std::shared_ptr<const VideoPicture> picture_;
+  PictureConverter converter_;
+  QImage converted_;
+  const VideoPicture* convertedFrom_ = nullptr;
   bool uploaded_ = false;
   bool ok_ = false;
   bool modernFormats_ = false;

@@ -311,13 +311,15 @@ void CVideoWindow::Relayout() {
   }
   const QSize picture(static_cast<int>(static_cast<float>(still_.width()) * sizeFactor_),
                       static_cast<int>(static_cast<float>(still_.height()) * sizeFactor_));
-  ApplyStillLayout(ArrangeStillImage(picture, size(), horizontalBar_->isVisibleTo(this),
-                                     verticalBar_->isVisibleTo(this), ScrollBarExtent()));
+  ApplyStillLayout(ArrangeStillImage(picture, size(), horizontalBarWanted_, verticalBarWanted_,
+                                     ScrollBarExtent()));
 }
 
 void CVideoWindow::ApplyStillLayout(const StillLayout& layout) {
   const int extent = ScrollBarExtent();
   const QSize client = size();
+  horizontalBarWanted_ = layout.horizontalBar;
+  verticalBarWanted_ = layout.verticalBar;
   horizontalBar_->setVisible(layout.horizontalBar);
   verticalBar_->setVisible(layout.verticalBar);
   // Line steps move one pixel, page steps the whole range.

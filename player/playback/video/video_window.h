@@ -117,6 +117,10 @@ class CVideoWindow : public QWidget {
   std::unique_ptr<PictureView> videoView_;
   std::unique_ptr<RasterPictureView> stillView_;
   QRect pictureRect_;  // still image: where it is drawn, scroll offset included
+  // The scroll bars the last sizing gave the still image; full screen hides
+  // them for a while.
+  bool horizontalBarWanted_ = false;
+  bool verticalBarWanted_ = false;
   float sizeFactor_ = 1.0f;
   bool videoShown_ = false;
   bool fullScreen_ = false;

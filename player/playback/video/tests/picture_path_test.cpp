@@ -14,6 +14,7 @@
 
 #include "player/playback/video/capture.h"
 #include "player/playback/video/picture_mailbox.h"
+#include "player/playback/video/video_geometry.h"
 #include "player/playback/video/picture_views.h"
 #include "player/playback/video/video_picture.h"
 #include "player/playback/video/video_window.h"
@@ -163,6 +164,31 @@ TEST(PicturePath, OpenGlViewConvertsInItsShader) {
   EnsureGst();
   if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no X display";
   ExpectShownColours(SurfaceKind::OpenGl);
+}
+
+TEST(PicturePath, FullScreenMagnifiesUpToTenTimesCentredAndEscapeComesBack) {
+  EnsureGst();
+  OverrideSurfaceKind(SurfaceKind::Raster);
+  NullHost host;
+  NullOwner owner;
+  CVideoWindow window(host, owner);
+  RunInto(window, "videotestsrc num-buffers=1 ! video/x-raw,format=YUY2,width=32,height=24 ! identity name=out");
+  ASSERT_TRUE(window.SetVideoSize(2, 1));
+  window.ShowVideo();
+  const QRect windowed = window.geometry();
+  EXPECT_EQ(windowed.size(), QSize(64, 48));
+  window.EnterFullScreen();
+  ASSERT_TRUE(window.IsFullScreen());
+  QTest::qWait(20);
+  const QSize screen = window.size();
+  const QRect expected = *FullScreenPlacement(screen, QSize(32, 24), 10);
+  bool placed = false;
+  for (QWidget* child : window.findChildren<QWidget*>()) placed |= child->geometry() == expected;
+  EXPECT_TRUE(placed) << screen.width() << "x" << screen.height();
+  QTest::keyRelease(&window, Qt::Key_Escape);
+  EXPECT_FALSE(window.IsFullScreen());
+  EXPECT_EQ(window.geometry(), windowed);
+  OverrideSurfaceKind(std::nullopt);
 }
 
 TEST(PicturePath, CaptureWritesABitmapThatImageMagickReadsAtTheVideoSize) {

@@ -190,10 +190,25 @@ TEST_F(VideoWindowTest, StillImageSizesWithScrollBarsOnlyWhenLargerThanTheWorkAr
     const int picture = bar->orientation() == Qt::Horizontal ? 2000 : 1500;
     EXPECT_EQ(bar->maximum(), picture - (visible - window->style()->pixelMetric(QStyle::PM_ScrollBarExtent)));
   }
-  // A thumb released at 0 only scrolls back; scrolling moves the picture.
+  // Scrolling moves the picture by the bar's position; a thumb released at
+  // 0 only scrolls back.
+  QWidget* picture = nullptr;
+  for (QWidget* child : window->findChildren<QWidget*>())
+    if (child->size() == QSize(2000, 1500)) picture = child;
+  ASSERT_TRUE(picture);
   bars[0]->setValue(100);
+  bars[1]->setValue(40);
+  EXPECT_EQ(picture->pos(), QPoint(-100, -40));
   bars[0]->setValue(0);
-  EXPECT_EQ(bars[0]->value(), 0);
+  EXPECT_EQ(picture->pos(), QPoint(0, -40));
+
+  // Full screen fits the picture; coming back restores the bars.
+  window->EnterFullScreen();
+  EXPECT_FALSE(bars[0]->isVisible());
+  window->LeaveFullScreen();
+  EXPECT_TRUE(bars[0]->isVisible());
+  EXPECT_TRUE(bars[1]->isVisible());
+  EXPECT_EQ(picture->size(), QSize(2000, 1500));
 }
 
 TEST_F(VideoWindowTest, StillFullScreenCentresAPictureThatFitsAndEscapeRestoresTheWindow) {
