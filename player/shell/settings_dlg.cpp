@@ -97,8 +97,13 @@ CSettingsDlg::CSettingsDlg(SettingsDialogData& values, QWidget* parent, Warn war
   const DialogUnits du(font());
   setFixedSize(du.Size(156, 161));
 
+  // A face wider than the one the layout was drawn for still shows every
+  // label whole: a label grows to its text, and the dialog with it.
   auto label = [&](const char* text, int x, int y, int w, int h) {
-    (new QLabel(QString::fromLatin1(text), this))->setGeometry(du.Rect(x, y, w, h));
+    auto* field = new QLabel(QString::fromLatin1(text), this);
+    QRect area = du.Rect(x, y, w, h);
+    area.setWidth(std::max(area.width(), field->sizeHint().width()));
+    field->setGeometry(area);
   };
   auto edit = [&](int y) {
     auto* field = new QLineEdit(this);
@@ -148,6 +153,8 @@ CSettingsDlg::CSettingsDlg(SettingsDialogData& values, QWidget* parent, Warn war
     new CSpinButtons(*edits_[i], 1, highs[i], this);
   }
   edits_[4]->setText(FormatRate(data_.slowForward));
+  const QRect used = childrenRect();
+  setFixedSize(size().expandedTo(QSize(used.right() + 1 + du.X(7), used.bottom() + 1 + du.Y(7))));
 }
 
 void CSettingsDlg::accept() {

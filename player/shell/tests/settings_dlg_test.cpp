@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -161,6 +162,23 @@ TEST_F(SettingsDlgTest, SpinArrowsStepWithinTheRangeAndFileTypesRunsItsHook) {
   QTest::mouseClick(dialog.fileTypesButton(), Qt::LeftButton);
   EXPECT_EQ(fileTypes, 1);
   EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(SettingsDlgTest, EveryLabelShowsWholeInAWideFace) {
+  const QFont saved = QApplication::font();
+  QFont wide(QStringLiteral("DejaVu Sans"));
+  wide.setPixelSize(17);
+  wide.setLetterSpacing(QFont::PercentageSpacing, 130);
+  QApplication::setFont(wide);
+  SettingsDialogData data;
+  CSettingsDlg dialog(data, nullptr, [](const QString&) {});
+  QApplication::setFont(saved);
+  const QList<QLabel*> labels = dialog.findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 11);
+  for (const QLabel* label : labels) {
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    EXPECT_TRUE(dialog.rect().contains(label->geometry())) << label->text().toStdString();
+  }
 }
 
 TEST_F(SettingsDlgTest, DialogUnitsFollowTheFont) {
