@@ -32,9 +32,10 @@ QString FileFromCommandLine(const QStringList& arguments, const QString& current
   return {};
 }
 
-int CPlayerApp::Run() {
+int CPlayerApp::Run(EngineFactory& engines) {
   CSettingsStore store;
   CPlayerDlg dialog(store, applicationDirPath() + u'/');
+  dialog.services.engines = &engines;
   dialog.pendingFile = FileFromCommandLine(arguments(), QDir::currentPath());
 
   CSingleInstance instance;

@@ -9,12 +9,15 @@
 
 namespace solvanta {
 
+class EngineFactory;
+
 class CPlayerApp : public QApplication, public CSkinApplicationState {
  public:
   CPlayerApp(int& argc, char** argv);
 
-  // Runs the player; returns the process exit code.
-  int Run();
+  // Runs the player with engines from `engines`; returns the process exit
+  // code.
+  int Run(EngineFactory& engines);
 };
 
 // The path named on the command line, made absolute when it is a local

@@ -1,26 +1,42 @@
 #include "player/shell/player_settings.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 
 namespace solvanta {
 namespace {
 
 const QString kGroup = QStringLiteral("Setup/");
 
-// A decimal by the C library's atof rules in the "C" locale, whatever the
-// user's locale: leading blanks, a sign, the longest number that follows;
-// no number gives 0.
-double ParseDecimal(const QByteArray& text) {
-  const char* begin = text.constData();
-  const char* end = begin + text.size();
+const char* SkipBlanks(const char* begin, const char* end) {
   while (begin != end && (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))) ++begin;
+  return begin;
+}
+
+}  // namespace
+
+double ParseCDecimal(const QByteArray& text) {
+  const char* end = text.constData() + text.size();
+  const char* begin = SkipBlanks(text.constData(), end);
   if (begin != end && *begin == '+') ++begin;
   double value = 0.0;
   const auto result = std::from_chars(begin, end, value);
   return result.ec == std::errc() ? value : 0.0;
 }
 
-}  // namespace
+int ParseCInteger(const QByteArray& text) {
+  const char* end = text.constData() + text.size();
+  const char* begin = SkipBlanks(text.constData(), end);
+  bool negative = false;
+  if (begin != end && (*begin == '+' || *begin == '-')) negative = *begin++ == '-';
+  long long value = 0;
+  for (; begin != end && *begin >= '0' && *begin <= '9'; ++begin) {
+    value = std::min<long long>(value * 10 + (*begin - '0'), 1LL << 32);
+  }
+  value = negative ? -value : value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
 
 CSettingsStore::CSettingsStore()
     : settings_(std::make_unique<QSettings>(QStringLiteral("Kestrelvan"), QStringLiteral("Solvanta"))) {}
@@ -53,7 +69,7 @@ void CSettingsStore::Sync() { settings_->sync(); }
 PlayerSettings ReadPlayerSettings(const CSettingsStore& store) {
   auto rate = [&](const char* name) {
     return static_cast<float>(
-        ParseDecimal(store.ReadString(QString::fromLatin1(name), QStringLiteral("0.5")).toLatin1()));
+        ParseCDecimal(store.ReadString(QString::fromLatin1(name), QStringLiteral("0.5")).toLatin1()));
   };
   PlayerSettings s;
   s.fullScreenOnPlay = store.ReadInt(QStringLiteral("g_bFullscreen"), 0);

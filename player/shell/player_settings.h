@@ -43,6 +43,14 @@ struct PlayerSettings {
 // decimals by the C library's rules: one that is not a number reads as 0.0.
 PlayerSettings ReadPlayerSettings(const CSettingsStore& store);
 
+// A decimal read by the C library's atof rules in the "C" locale, whatever
+// the user's locale: leading blanks, a sign, the longest number that
+// follows; no number gives 0.
+double ParseCDecimal(const QByteArray& text);
+// An integer read by atoi's rules: leading blanks, a sign, the digits that
+// follow; no digits give 0, and a number too large is held at the int range.
+int ParseCInteger(const QByteArray& text);
+
 // A rate as the Settings dialog stores it: 3 significant digits, shortest
 // form ("0.5", "0.25").
 QString FormatRate(float rate);

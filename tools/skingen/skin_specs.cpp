@@ -41,10 +41,10 @@ SkinSpec ClassicSkin() {
   };
   s.texts = {
       {"ID_SONG_NAME", kFace, true, 13, kReadout, QRect(24, 31, 280, 17), "Solvanta"},
-      {"ID_PLAYBACK_TIME", kMono, true, 20, kReadout, QRect(24, 49, 112, 24), ""},
-      {"ID_PLAYBACK_STATUS", kFace, false, 11, kReadoutDim, QRect(142, 53, 106, 14), ""},
-      {"ID_LOOP_STATUS", kFace, true, 11, kAmber, QRect(258, 53, 48, 14), ""},
-      {"TEXT_POS", kFace, false, 11, kReadoutDim, QRect(142, 69, 164, 14), ""},
+      {"ID_PLAYBACK_TIME", kMono, true, 14, kReadout, QRect(24, 50, 222, 20), ""},
+      {"ID_PLAYBACK_STATUS", kFace, false, 11, kReadoutDim, QRect(250, 53, 58, 14), ""},
+      {"ID_LOOP_STATUS", kFace, true, 11, kAmber, QRect(250, 69, 58, 14), ""},
+      {"TEXT_POS", kFace, false, 11, kReadoutDim, QRect(142, 72, 100, 13), ""},
       {"TEXT_HINT", kFace, false, 10, kReadoutDim, QRect(24, 74, 112, 13), ""},
   };
   s.sliders = {
@@ -90,12 +90,12 @@ SkinSpec SmallSkin() {
       {"ID_POPUP_HELP", QRect(388, row2, 16, 16), Icon::kHelp, "Help"},
   };
   s.texts = {
-      {"ID_SONG_NAME", kFace, true, 11, kReadout, QRect(18, 8, 132, 14), "Solvanta"},
-      {"ID_PLAYBACK_TIME", kMono, true, 12, kReadout, QRect(152, 8, 62, 14), ""},
-      {"ID_PLAYBACK_STATUS", kFace, false, 9, kReadoutDim, QRect(18, 22, 50, 12), ""},
-      {"TEXT_POS", kFace, false, 9, kReadoutDim, QRect(70, 22, 104, 12), ""},
+      {"ID_SONG_NAME", kFace, true, 11, kReadout, QRect(18, 8, 140, 14), "Solvanta"},
+      {"ID_PLAYBACK_STATUS", kFace, false, 9, kReadoutDim, QRect(162, 9, 52, 12), ""},
+      {"ID_PLAYBACK_TIME", kMono, true, 9, kReadout, QRect(18, 22, 150, 12), ""},
       {"ID_LOOP_STATUS", kFace, true, 9, kAmber, QRect(176, 22, 36, 12), ""},
-      {"TEXT_HINT", kFace, false, 9, kReadoutDim, QRect(18, 33, 196, 11), ""},
+      {"TEXT_HINT", kFace, false, 9, kReadoutDim, QRect(18, 33, 100, 11), ""},
+      {"TEXT_POS", kFace, false, 9, kReadoutDim, QRect(120, 33, 94, 11), ""},
   };
   s.sliders = {
       {"IDC_SLIDER1_PLAYBACK_POSITION", QRect(12, 49, 206, 12), true, 0, false},

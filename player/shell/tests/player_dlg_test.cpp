@@ -66,10 +66,13 @@ TEST_F(PlayerDlgTest, FirstStartUsesTheClassicSkinAndSetsUpTheFace) {
     const int expected = slider->controlName == "IDC_SLIDER1_PLAYBACK_POSITION" ? 600 : 100;
     EXPECT_EQ(slider->maximum(), expected);
   }
+  // The first paint refreshes the status: nothing is open.
   for (const auto& text : dlg.texts()) {
-    if (text->controlName != "ID_LOOP_STATUS") {
-      EXPECT_EQ(text->text(), "") << text->controlName.toStdString();
-    }
+    const QString& name = text->controlName;
+    const char* expected = name == "ID_PLAYBACK_STATUS" ? "NO FILE"
+                           : name == "ID_PLAYBACK_TIME" ? "TIME: 00:00:00 / 00:00:00"
+                                                        : "";
+    EXPECT_EQ(text->text(), expected) << name.toStdString();
   }
   EXPECT_TRUE(commands_.empty());  // nothing named, so no Open
 }
@@ -106,7 +109,8 @@ TEST_F(PlayerDlgTest, KeyKTogglesTheSmallSkinAndBack) {
   EXPECT_FALSE(dlg.smallSkin());
   EXPECT_EQ(dlg.size(), classicSize);
   EXPECT_EQ(dlg.buttons().size(), classicButtons);
-  EXPECT_EQ(dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(),
+  const QList<QWidget*> children = dlg.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  EXPECT_EQ(std::count_if(children.begin(), children.end(), [](QWidget* w) { return !w->isWindow(); }),
             static_cast<qsizetype>(dlg.buttons().size() + dlg.texts().size() + dlg.trackbars().size() +
                                    dlg.progressBars().size()));
 }
@@ -148,14 +152,14 @@ TEST_F(PlayerDlgTest, LoadSkinMenuListsTheSkinsBesideTheProgram) {
 
 TEST_F(PlayerDlgTest, HandOffReplacesThePlaylistAndAsksToOpen) {
   CPlayerDlg& dlg = Start();
-  dlg.playlist = QStringList({"/old/1.mpg", "/old/2.mpg"});
-  dlg.playlistIndex = 1;
+  dlg.playlist.Replace(QStringList({"/old/1.mpg", "/old/2.mpg"}));
+  dlg.playlist.setPlaylistIndex(1);
   dlg.OnOpenAtom("/new/clip.mpg");
-  EXPECT_EQ(dlg.playlist, QStringList({"/new/clip.mpg"}));
-  EXPECT_EQ(dlg.playlistIndex, 0);
+  EXPECT_EQ(dlg.playlist.entries(), QStringList({"/new/clip.mpg"}));
+  EXPECT_EQ(dlg.playlist.playlistIndex(), 0);
   EXPECT_EQ(dlg.pendingFile, "/new/clip.mpg");
   dlg.OnOpenAtom(QString());  // a launch without a path only asks to open
-  EXPECT_EQ(dlg.playlist, QStringList({"/new/clip.mpg"}));
+  EXPECT_EQ(dlg.playlist.entries(), QStringList({"/new/clip.mpg"}));
   ProcessPosted();
   EXPECT_EQ(commands_, (std::vector<int>{40018, 40018}));
 }

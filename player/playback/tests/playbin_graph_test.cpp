@@ -1,0 +1,334 @@
+// The real graph over playbin, on small generated clips whose pictures are
+// flat greys numbered by their luma (16 + 4 n), with app sinks in place of
+// the screen and the sound card so the tests can look at what is shown and
+// heard.
+#include "player/playback/graph/playbin_graph.h"
+
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <cmath>
+#include <optional>
+#include <random>
+
+#include "player/playback/filter_discovery.h"
+#include "player/playback/graph/media_framework.h"
+
+namespace solvanta::graph {
+namespace {
+
+QString Media(const char* name) { return QStringLiteral(SOLVANTA_CLIP_MEDIA_DIR "/") + QLatin1String(name); }
+
+constexpr qint64 kFrame = 400000;  // 25 pictures a second
+
+class PlaybinGraphTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { InitMediaFramework({QStringLiteral(KOVALMO_PLUGIN_FILE)}); }
+
+  void SetUp() override {
+    video_ = gst_element_factory_make("appsink", "test video");
+    g_object_set(video_, "sync", TRUE, "drop", TRUE, "max-buffers", 1, "wait-on-eos", FALSE, nullptr);
+    GstCaps* vcaps = gst_caps_from_string("video/x-raw,format=I420");
+    g_object_set(video_, "caps", vcaps, nullptr);
+    gst_caps_unref(vcaps);
+    audio_ = gst_element_factory_make("appsink", "test audio");
+    g_object_set(audio_, "sync", TRUE, "drop", TRUE, "max-buffers", 1, "wait-on-eos", FALSE, nullptr);
+    GstCaps* acaps = gst_caps_from_string("audio/x-raw,format=S16LE,channels=2,layout=interleaved");
+    g_object_set(audio_, "caps", acaps, nullptr);
+    gst_caps_unref(acaps);
+    gst_object_ref(video_);
+    gst_object_ref(audio_);
+    graph_.SetVideoSink(video_);
+    graph_.SetAudioSink(audio_);
+  }
+
+  void TearDown() override {
+    graph_.Shutdown();
+    gst_object_unref(video_);
+    gst_object_unref(audio_);
+  }
+
+  // Number of the picture the video sink shows, from its mean luma.
+  std::optional<int> ShownPicture() {
+    GstSample* sample = nullptr;
+    g_object_get(video_, "last-sample", &sample, nullptr);
+    if (sample == nullptr) return std::nullopt;
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    std::optional<int> number;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      const std::size_t luma = 320 * 240;
+      double sum = 0;
+      for (std::size_t i = 0; i < luma && i < map.size; ++i) sum += map.data[i];
+      number = static_cast<int>(std::lround((sum / luma - 16.0) / 4.0));
+      gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return number;
+  }
+
+  // Peak of each channel in the audio sink's newest buffer.
+  std::pair<int, int> AudioPeaks() {
+    GstSample* sample = nullptr;
+    g_object_get(audio_, "last-sample", &sample, nullptr);
+    if (sample == nullptr) return {-1, -1};
+    GstMapInfo map;
+    GstBuffer* buffer = gst_sample_get_buffer(sample);
+    int left = 0;
+    int right = 0;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      const auto* samples = reinterpret_cast<const qint16*>(map.data);
+      for (std::size_t i = 0; i + 1 < map.size / 2; i += 2) {
+        left = std::max(left, std::abs(static_cast<int>(samples[i])));
+        right = std::max(right, std::abs(static_cast<int>(samples[i + 1])));
+      }
+      gst_buffer_unmap(buffer, &map);
+    }
+    gst_sample_unref(sample);
+    return {left, right};
+  }
+
+  qint64 Position() {
+    qint64 now = -1;
+    EXPECT_EQ(graph_.CurrentPosition(&now), kOk);
+    return now;
+  }
+
+  PlaybinGraph graph_{10000};
+  GstElement* video_ = nullptr;
+  GstElement* audio_ = nullptr;
+};
+
+struct ClipCase {
+  const char* file;
+  bool video;
+  bool audio;
+};
+
+class PlaysEveryKind : public PlaybinGraphTest, public ::testing::WithParamInterface<ClipCase> {};
+
+TEST_P(PlaysEveryKind, OpensPausedOnTheFirstPictureThenRuns) {
+  const ClipCase& clip = GetParam();
+  ASSERT_EQ(graph_.Render(Media(clip.file)), kOk) << graph_.ErrorText().toStdString();
+  EXPECT_EQ(graph_.HasVideo(), clip.video);
+  EXPECT_EQ(graph_.HasAudio(), clip.audio);
+  EXPECT_TRUE(graph_.IsSeekable());
+  qint64 length = 0;
+  ASSERT_EQ(graph_.StopPosition(&length), kOk);
+  EXPECT_NEAR(static_cast<double>(length), 2e7, 1.5e6);
+  if (clip.video) {
+    EXPECT_EQ(graph_.FrameDuration(), kFrame);
+    EXPECT_EQ(ShownPicture(), 0);
+  }
+  ASSERT_EQ(graph_.Run(), kOk);
+  QThread::msleep(600);
+  EXPECT_GT(Position(), 3000000);
+  if (clip.video) {
+    EXPECT_GT(ShownPicture().value_or(0), 5);
+  }
+  if (clip.audio) {
+    EXPECT_GT(AudioPeaks().first, 1000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PlaysEveryKind,
+                         ::testing::Values(ClipCase{"grey_mpeg2.mpg", true, true},
+                                           ClipCase{"grey_mpeg1.mpg", true, true},
+                                           ClipCase{"grey.avi", true, true},
+                                           ClipCase{"grey.wmv", true, true},
+                                           ClipCase{"tone.wav", false, true}));
+
+TEST_F(PlaybinGraphTest, MpegTwoVideoGoesThroughKovalmo) {
+  ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mpg")), kOk);
+  EXPECT_TRUE(FindFilterByName(graph_, QStringLiteral("VarnPl Video Decoder")));
+  EXPECT_FALSE(graph_.CanPlayBackwards());
+}
+
+// Containers whose demuxers seek exactly; the program-stream demuxer and
+// Kovalmo after a seek do not yet (see the engine's notes).
+class SeeksExactly : public PlaybinGraphTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SeeksExactly, StepsForwardAndBackOnePictureAlsoAcrossAGroupStart) {
+  ASSERT_EQ(graph_.Render(Media(GetParam())), kOk);
+  ASSERT_EQ(ShownPicture(), 0);
+  ASSERT_EQ(graph_.StepBackward(), kOk);  // at the first picture: stays
+  EXPECT_EQ(ShownPicture(), 0);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), 1);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), 2);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), 1);
+  // Picture 12 opens the second group: one back is the first group's last.
+  ASSERT_EQ(graph_.SeekTo(12 * kFrame + kFrame / 2), kOk);
+  ASSERT_EQ(ShownPicture(), 12);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), 11);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), 10);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), 11);
+  ASSERT_EQ(graph_.SeekTo(30 * kFrame + kFrame / 2), kOk);
+  EXPECT_EQ(ShownPicture(), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, SeeksExactly, ::testing::Values("grey.avi", "grey_mpeg1.mkv"));
+
+TEST_F(PlaybinGraphTest, StepsOnlyWhilePaused) {
+  ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mpg")), kOk);
+  ASSERT_EQ(graph_.Run(), kOk);
+  EXPECT_EQ(graph_.StepForward(), kWrongState);
+  EXPECT_EQ(graph_.StepBackward(), kWrongState);
+}
+
+TEST_F(PlaybinGraphTest, RateTwoDoublesThePositionSpeed) {
+  ASSERT_EQ(graph_.Render(Media("grey.avi")), kOk);
+  ASSERT_EQ(graph_.Run(), kOk);
+  QThread::msleep(100);
+  const qint64 start = Position();
+  ASSERT_EQ(graph_.SetRate(2.0), kOk);
+  QElapsedTimer clock;
+  clock.start();
+  QThread::msleep(500);
+  const double media = static_cast<double>(Position() - start) / 1e4;  // ms
+  const double wall = static_cast<double>(clock.elapsed());
+  EXPECT_NEAR(media / wall, 2.0, 0.35);
+  EXPECT_EQ(graph_.SetRate(0.0), kInvalidArg);
+}
+
+TEST_F(PlaybinGraphTest, VolumeInHundredthsOfADecibelAndSilence) {
+  ASSERT_EQ(graph_.Render(Media("tone.wav")), kOk);
+  ASSERT_EQ(graph_.Run(), kOk);
+  QThread::msleep(300);
+  const int full = AudioPeaks().first;
+  ASSERT_GT(full, 1000);
+  ASSERT_EQ(graph_.SetVolume(-600), kOk);  // -6 dB: half the amplitude
+  QThread::msleep(300);
+  EXPECT_NEAR(AudioPeaks().first, full * 0.501, full * 0.05);
+  int level = 0;
+  ASSERT_EQ(graph_.GetVolume(&level), kOk);
+  EXPECT_EQ(level, -600);
+  ASSERT_EQ(graph_.SetVolume(-10000), kOk);
+  QThread::msleep(300);
+  EXPECT_EQ(AudioPeaks().first, 0);
+  ASSERT_EQ(graph_.GetVolume(&level), kOk);
+  EXPECT_EQ(level, -10000);
+}
+
+// True once `done` holds, polled for at most `milliseconds`: changes reach
+// the sinks with the next buffers.
+template <typename Done>
+bool Within(int milliseconds, Done done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > milliseconds) return false;
+    QThread::msleep(20);
+  }
+  return true;
+}
+
+TEST_F(PlaybinGraphTest, BalanceSilencesTheFarChannel) {
+  ASSERT_EQ(graph_.Render(Media("tone.wav")), kOk);
+  ASSERT_EQ(graph_.SetBalance(10000), kOk);
+  ASSERT_EQ(graph_.Run(), kOk);
+  EXPECT_TRUE(Within(1500, [&] { return AudioPeaks() == std::pair{0, 4095}; }));
+  ASSERT_EQ(graph_.SetBalance(-10000), kOk);
+  EXPECT_TRUE(Within(1500, [&] { return AudioPeaks() == std::pair{4095, 0}; }));
+  int balance = 0;
+  ASSERT_EQ(graph_.GetBalance(&balance), kOk);
+  EXPECT_EQ(balance, -10000);
+}
+
+TEST_F(PlaybinGraphTest, EndOfStreamArrivesThroughTheCallback) {
+  std::atomic<int> calls{0};
+  graph_.SetEventsWaiting([&] { ++calls; });
+  ASSERT_EQ(graph_.Render(Media("tone.wav")), kOk);
+  ASSERT_EQ(graph_.SeekTo(19000000), kOk);
+  ASSERT_EQ(graph_.Run(), kOk);
+  QElapsedTimer clock;
+  clock.start();
+  while (calls == 0 && clock.elapsed() < 5000) QThread::msleep(20);
+  GraphEvent event;
+  ASSERT_TRUE(graph_.NextEvent(&event));
+  EXPECT_EQ(event.kind, GraphEvent::kComplete);
+  graph_.Shutdown();
+  const int after = calls;
+  EXPECT_FALSE(graph_.NextEvent(&event));
+  EXPECT_EQ(calls, after);
+}
+
+TEST_F(PlaybinGraphTest, TheAsfReaderRouteTakesOnlyWindowsMedia) {
+  ASSERT_EQ(graph_.RenderWithAsfReader(Media("grey.wmv")), kOk);
+  EXPECT_TRUE(FindFilterByName(graph_, QStringLiteral("ASF Reader")));
+  EXPECT_EQ(graph_.RenderWithAsfReader(Media("grey_mpeg2.mpg")), kFail);
+  EXPECT_FALSE(graph_.HasVideo());
+}
+
+TEST_F(PlaybinGraphTest, PathsKeepTheirCaseAndLength) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString deep = dir.filePath(QString(150, QLatin1Char('D')) + QStringLiteral("/") +
+                                    QString(150, QLatin1Char('e')));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  const QString path = deep + QStringLiteral("/Grey Clip.MPG");
+  ASSERT_GT(path.size(), 300);
+  ASSERT_TRUE(QFile::copy(Media("grey_mpeg2.mpg"), path));
+  EXPECT_EQ(graph_.Render(path), kOk) << graph_.ErrorText().toStdString();
+  EXPECT_EQ(graph_.Render(path.toLower()), kFileNotFound);
+}
+
+class BadInput : public PlaybinGraphTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BadInput, FailsWithATextQuickly) {
+  QTemporaryDir dir;
+  const QString kind = QString::fromLatin1(GetParam());
+  QString target;
+  if (kind == QLatin1String("random")) {
+    target = dir.filePath(QStringLiteral("noise.mpg"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    std::mt19937 random(13);
+    QByteArray bytes(200000, '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random());
+    file.write(bytes);
+  } else if (kind == QLatin1String("unknown-extension")) {
+    target = dir.filePath(QStringLiteral("clip.qqq"));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(5000, 'x'));
+  } else if (kind == QLatin1String("truncated")) {
+    target = dir.filePath(QStringLiteral("cut.mpg"));
+    QFile source(Media("grey_mpeg2.mpg"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(source.read(1500));
+  } else if (kind == QLatin1String("missing")) {
+    target = dir.filePath(QStringLiteral("gone.mpg"));
+  } else {
+    target = QStringLiteral("http://127.0.0.1:9/clip.mpg");
+  }
+  // A short preroll bound: whatever the input does, the open ends in time.
+  PlaybinGraph graph(3000);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_LT(graph.Render(target), 0);
+  EXPECT_LT(clock.elapsed(), 5000);
+  EXPECT_FALSE(graph.ErrorText().isEmpty());
+  EXPECT_FALSE(graph.HasVideo());
+  EXPECT_EQ(graph.Run(), kWrongState);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadInput,
+                         ::testing::Values("random", "unknown-extension", "truncated", "missing", "unreachable-url"));
+
+}  // namespace
+}  // namespace solvanta::graph

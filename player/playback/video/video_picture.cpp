@@ -1,0 +1,140 @@
+#include "player/playback/video/video_picture.h"
+
+#include <gst/gst.h>
+#include <gst/video/video.h>
+
+#include "player/playback/video/video_geometry.h"
+
+namespace solvanta {
+namespace {
+
+// Largest picture the window accepts; anything bigger is a broken caps field.
+constexpr int kMaxDimension = 8192;
+
+constexpr GstVideoFormat kImageFormat =
+    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? GST_VIDEO_FORMAT_BGRx : GST_VIDEO_FORMAT_xRGB;
+
+}  // namespace
+
+std::shared_ptr<const VideoPicture> VideoPicture::FromSample(GstSample* sample) {
+  if (!sample) return nullptr;
+  GstCaps* caps = gst_sample_get_caps(sample);
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  if (!caps || !buffer) return nullptr;
+  GstVideoInfo info;
+  if (!gst_video_info_from_caps(&info, caps)) return nullptr;
+  PixelFormat format;
+  switch (GST_VIDEO_INFO_FORMAT(&info)) {
+    case GST_VIDEO_FORMAT_YUY2: format = PixelFormat::YUY2; break;
+    case GST_VIDEO_FORMAT_I420: format = PixelFormat::I420; break;
+    default: return nullptr;
+  }
+  const int width = GST_VIDEO_INFO_WIDTH(&info);
+  const int height = GST_VIDEO_INFO_HEIGHT(&info);
+  if (width <= 0 || height <= 0 || width > kMaxDimension || height > kMaxDimension) return nullptr;
+  // A buffer shorter than its caps promise is never read.
+  if (!gst_buffer_get_video_meta(buffer) && gst_buffer_get_size(buffer) < GST_VIDEO_INFO_SIZE(&info))
+    return nullptr;
+
+  std::shared_ptr<VideoPicture> picture(new VideoPicture());
+  picture->sample_ = gst_sample_ref(sample);
+  picture->info_ = gst_video_info_copy(&info);
+  picture->format_ = format;
+  picture->decoded_ = QSize(width, height);
+  picture->display_ = DisplaySize(picture->decoded_, GST_VIDEO_INFO_PAR_N(&info),
+                                  GST_VIDEO_INFO_PAR_D(&info));
+  picture->bt709_ = info.colorimetry.matrix == GST_VIDEO_COLOR_MATRIX_BT709;
+  picture->limitedRange_ = info.colorimetry.range != GST_VIDEO_COLOR_RANGE_0_255;
+  return picture;
+}
+
+VideoPicture::~VideoPicture() {
+  if (info_) gst_video_info_free(info_);
+  if (sample_) gst_sample_unref(sample_);
+}
+
+struct VideoPicture::Planes::Impl {
+  GstVideoFrame frame;
+};
+
+VideoPicture::Planes::Planes(const VideoPicture& picture) : impl_(std::make_unique<Impl>()) {
+  ok_ = gst_video_frame_map(&impl_->frame, picture.info_, gst_sample_get_buffer(picture.sample_),
+                            GST_MAP_READ);
+}
+
+VideoPicture::Planes::~Planes() {
+  if (ok_) gst_video_frame_unmap(&impl_->frame);
+}
+
+const std::uint8_t* VideoPicture::Planes::data(int plane) const {
+  return static_cast<const std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&impl_->frame, plane));
+}
+
+int VideoPicture::Planes::stride(int plane) const {
+  return GST_VIDEO_FRAME_PLANE_STRIDE(&impl_->frame, plane);
+}
+
+QImage VideoPicture::ToImage(QSize size) const {
+  PictureConverter converter;
+  return converter.Convert(*this, size);
+}
+
+PictureConverter::~PictureConverter() { Reset(); }
+
+void PictureConverter::Reset() {
+  if (converter_) gst_video_converter_free(converter_);
+  if (in_) gst_video_info_free(in_);
+  if (out_) gst_video_info_free(out_);
+  converter_ = nullptr;
+  in_ = out_ = nullptr;
+}
+
+QImage PictureConverter::Convert(const VideoPicture& picture, QSize size) {
+  if (size.isEmpty() || size.width() > kMaxDimension || size.height() > kMaxDimension) return {};
+  QImage image(size, QImage::Format_RGB32);
+  if (image.isNull()) return {};
+
+  GstVideoInfo out;
+  gst_video_info_set_format(&out, kImageFormat, static_cast<guint>(size.width()),
+                            static_cast<guint>(size.height()));
+  // The image's own row length, whatever alignment QImage chose.
+  out.stride[0] = static_cast<gint>(image.bytesPerLine());
+  out.size = static_cast<gsize>(image.sizeInBytes());
+  // The converter takes rate and interlacing as they come.
+  out.fps_n = GST_VIDEO_INFO_FPS_N(picture.info_);
+  out.fps_d = GST_VIDEO_INFO_FPS_D(picture.info_);
+  out.interlace_mode = GST_VIDEO_INFO_INTERLACE_MODE(picture.info_);
+
+  const bool same = converter_ && gst_video_info_is_equal(in_, picture.info_) &&
+                    gst_video_info_is_equal(out_, &out);
+  if (!same) {
+    Reset();
+    GstStructure* config = gst_structure_new(
+        "config", GST_VIDEO_CONVERTER_OPT_RESAMPLER_METHOD, GST_TYPE_VIDEO_RESAMPLER_METHOD,
+        GST_VIDEO_RESAMPLER_METHOD_LINEAR, GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
+        GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE, nullptr);
+    converter_ = gst_video_converter_new(picture.info_, &out, config);
+    if (!converter_) return {};
+    in_ = gst_video_info_copy(picture.info_);
+    out_ = gst_video_info_copy(&out);
+  }
+
+  GstVideoFrame inFrame;
+  if (!gst_video_frame_map(&inFrame, picture.info_, gst_sample_get_buffer(picture.sample_),
+                           GST_MAP_READ))
+    return {};
+  GstBuffer* outBuffer = gst_buffer_new_wrapped_full(
+      GstMemoryFlags(0), image.bits(), static_cast<gsize>(image.sizeInBytes()), 0,
+      static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr);
+  GstVideoFrame outFrame;
+  const bool mapped = gst_video_frame_map(&outFrame, &out, outBuffer, GST_MAP_WRITE);
+  if (mapped) {
+    gst_video_converter_frame(converter_, &inFrame, &outFrame);
+    gst_video_frame_unmap(&outFrame);
+  }
+  gst_buffer_unref(outBuffer);
+  gst_video_frame_unmap(&inFrame);
+  return mapped ? image : QImage();
+}
+
+}  // namespace solvanta
