@@ -106,24 +106,45 @@ HRESULT PoolAllocator::SetProperties(const AllocatorProperties& request,
 
 HRESULT PoolAllocator::GetBuffer(SamplePtr* sample, const int64_t* start, const int64_t* stop,
                                  uint32_t flags) {
-  std::lock_guard guard(lock_);
-  if (!pool_) return VFW_E_NOT_COMMITTED;
+  GstBufferPool* pool = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    if (!pool_) return VFW_E_NOT_COMMITTED;
+    pool = GST_BUFFER_POOL(gst_object_ref(pool_));
+  }
+  // The wait happens outside the lock, so that a flush or a state change
+  // can set the pool flushing meanwhile.
   GstBufferPoolAcquireParams params{};
   if (flags & AM_GBF_NOWAIT) params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
   GstBuffer* buffer = nullptr;
-  if (gst_buffer_pool_acquire_buffer(pool_, &buffer, &params) != GST_FLOW_OK || !buffer) {
-    GST_DEBUG("no free output buffer: the picture is dropped");
-    return VFW_E_TIMEOUT;
+  const GstFlowReturn flow = gst_buffer_pool_acquire_buffer(pool, &buffer, &params);
+  if (flow != GST_FLOW_OK || !buffer) {
+    gst_object_unref(pool);
+    GST_DEBUG("no output buffer (%s)", gst_flow_get_name(flow));
+    return flow == GST_FLOW_EOS ? VFW_E_TIMEOUT : VFW_E_WRONG_STATE;
   }
   auto out = std::make_unique<BufferSample>(buffer);
-  if (!out->GetPointer()) return E_FAIL;
-  out->SetTime(start, stop);
-  if (pendingType_) {
-    out->SetMediaType(&*pendingType_);
-    pendingType_.reset();
+  if (!out->GetPointer()) {
+    gst_object_unref(pool);
+    return E_FAIL;
   }
+  out->SetTime(start, stop);
+  {
+    std::lock_guard guard(lock_);
+    if (pendingType_ && pool == pool_) {
+      out->SetMediaType(&*pendingType_);
+      pendingType_.reset();
+    }
+  }
+  gst_object_unref(pool);
   *sample = std::move(out);
   return S_OK;
+}
+
+void PoolAllocator::SetFlushing(bool flushing) {
+  std::lock_guard guard(lock_);
+  flushing_ = flushing;
+  if (pool_) gst_buffer_pool_set_flushing(pool_, flushing);
 }
 
 void PoolAllocator::Use(GstBufferPool* pool, const MediaType& type) {
@@ -138,6 +159,7 @@ void PoolAllocator::UseLocked(GstBufferPool* pool) {
     gst_object_unref(pool_);
   }
   pool_ = pool;
+  if (pool_ && flushing_) gst_buffer_pool_set_flushing(pool_, TRUE);
 }
 
 void PoolAllocator::Release() {
@@ -180,11 +202,14 @@ HRESULT PadDownstream::Receive(MediaSample& sample) {
 }
 
 HRESULT PadDownstream::BeginFlush() {
+  allocator_.SetFlushing(true);
   return gst_pad_push_event(pad_, gst_event_new_flush_start()) ? S_OK : E_FAIL;
 }
 
 HRESULT PadDownstream::EndFlush() {
-  return gst_pad_push_event(pad_, gst_event_new_flush_stop(TRUE)) ? S_OK : E_FAIL;
+  const bool pushed = gst_pad_push_event(pad_, gst_event_new_flush_stop(TRUE));
+  allocator_.SetFlushing(false);
+  return pushed ? S_OK : E_FAIL;
 }
 
 HRESULT PadDownstream::EndOfStream() {

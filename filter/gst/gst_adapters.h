@@ -45,8 +45,9 @@ class BufferSample : public fw::MediaSample {
   std::optional<fw::MediaType> type_;
 };
 
-// Buffers from a GstBufferPool configured for the negotiated caps, taken
-// without waiting. The first buffer after a (re)configuration carries the
+// Buffers from a GstBufferPool configured for the negotiated caps; without
+// AM_GBF_NOWAIT a request waits until a buffer comes back or the pool is
+// set flushing. The first buffer after a (re)configuration carries the
 // connection's media type, as a renderer attaches a changed format.
 class PoolAllocator : public fw::MemAllocator {
  public:
@@ -66,6 +67,8 @@ class PoolAllocator : public fw::MemAllocator {
   void Use(GstBufferPool* pool, const fw::MediaType& type);
   void Release();
   bool HasPool() const;
+  // While flushing, waiting requests return and new ones fail at once.
+  void SetFlushing(bool flushing);
 
  private:
   void UseLocked(GstBufferPool* pool);
@@ -73,6 +76,7 @@ class PoolAllocator : public fw::MemAllocator {
   const bool plain_;
   mutable std::mutex lock_;
   GstBufferPool* pool_ = nullptr;
+  bool flushing_ = false;
   std::optional<fw::MediaType> pendingType_;
   fw::AllocatorProperties requested_;
 };
@@ -99,6 +103,8 @@ class PadDownstream : public fw::DownstreamPin {
   GstFlowReturn TakeFlow();
   bool Negotiated() const { return allocator_.HasPool(); }
   void ReleasePool() { allocator_.Release(); }
+  // Wakes a delivery waiting for a buffer and fails new ones until cleared.
+  void SetFlushing(bool flushing) { allocator_.SetFlushing(flushing); }
 
  private:
   void PushPendingSegment();

@@ -364,8 +364,14 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   switch (transition) {
     case GST_STATE_CHANGE_READY_TO_PAUSED:
       host.discontPending = true;
+      host.videoDownstream.SetFlushing(false);
       FollowLinks(self);
       host.filter.Pause();
+      break;
+    case GST_STATE_CHANGE_PAUSED_TO_READY:
+      // A picture waiting for an output buffer lets the streaming thread go,
+      // so that the pads can be deactivated.
+      host.videoDownstream.SetFlushing(true);
       break;
     case GST_STATE_CHANGE_PAUSED_TO_PLAYING: {
       GstClock* clock = gst_element_get_clock(element);
