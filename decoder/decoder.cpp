@@ -1,5 +1,6 @@
 #include "decoder/decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -57,11 +58,34 @@ void Decoder::InitDecoder(uint32_t cpuFlags) {
   firstFieldOpen_ = false;
   sizeRefused_ = false;
   refusedWidth_ = refusedHeight_ = 0;
+  nextStamp_.reset();
+  headerStamp_.reset();
+  pictureStamp_.reset();
+  stamps_.clear();
+}
+
+void Decoder::Discard() {
+  DecodeCollectedSlices();
+  DropPictures();
+  headerStamp_.reset();
+  pictureStamp_.reset();
+  stamps_.clear();
+  context_.ResetScanner();
+  context_.waitingForPicture = true;
+  context_.pictureInProgress = false;
+  context_.skipThisPicture = false;
+  context_.skipCount = 0;
 }
 
 int Decoder::HandleUnit(DecoderContext& ctx, uint8_t code, std::span<const uint8_t> unit) {
   // After a discontinuity, which ends a picture unseen.
   if (!ctx.pictureInProgress) DecodeCollectedSlices();
+  // A picture start code was just found in the current input: the input's
+  // time belongs to that picture.
+  if (ctx.unitCode == kPictureStartCode && nextStamp_) {
+    headerStamp_ = nextStamp_;
+    nextStamp_.reset();
+  }
   if (ctx.waitingForSequence && code != kSequenceHeaderCode) return 0;
   if (ctx.waitingForPicture && IsSlice(code)) return 0;
   switch (code) {
@@ -141,6 +165,9 @@ void Decoder::DropPictures() {
 void Decoder::PictureHeader(DecoderContext& ctx, std::span<const uint8_t> unit) {
   ParsePictureHeader(state_, unit);
   ctx.waitingForPicture = false;
+  // A field pair is shown at the time of its first field.
+  pictureStamp_ = state_.secondField ? std::nullopt : headerStamp_;
+  headerStamp_.reset();
   if (!state_.secondField) {
     ctx.skipThisPicture = false;
     DecideSkip(ctx);
@@ -209,6 +236,8 @@ bool Decoder::StartPicture(DecoderContext& ctx) {
     record->skipped = ctx.skipThisPicture;
     record->delivered = false;
     record->pts = ctx.runningPts;
+    SetStamp(record, pictureStamp_);
+    pictureStamp_.reset();
     record->arrivalTime = ctx.arrivalTime;
     record->visibleWidth = state_.horizontalSize;
     record->visibleHeight = state_.verticalSize;
@@ -302,8 +331,19 @@ void Decoder::DecodeCollectedSlices() {
   if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(state_, kernels_, *state_.currentPicture);
 }
 
+void Decoder::SetStamp(const DecodedPicture* record, std::optional<int64_t> stamp) {
+  std::erase_if(stamps_, [record](const auto& entry) { return entry.first == record; });
+  if (stamp) stamps_.emplace_back(record, *stamp);
+}
+
 void Decoder::Deliver(DecoderContext& ctx, DecodedPicture& picture) {
   picture.duration = FrameDuration(picture.frameRateCode, picture.repeatFirstField);
+  const auto stamped = std::find_if(stamps_.begin(), stamps_.end(),
+                                    [&picture](const auto& entry) { return entry.first == &picture; });
+  if (stamped != stamps_.end()) {
+    ctx.runningPts = stamped->second;
+    stamps_.erase(stamped);
+  }
   picture.pts = ctx.runningPts;
   ctx.runningPts += picture.duration;
   picture.displayIndex = ctx.pictureCounter++;

@@ -198,12 +198,35 @@ void CDecoderFilter::RedeliverLatestThrottled() {
   });
 }
 
-void CDecoderFilter::FeedDecoder(std::span<const uint8_t> data, int64_t start, int64_t arrival,
-                                 bool discontinuity) {
+void CDecoderFilter::FeedDecoder(std::span<const uint8_t> data, std::optional<int64_t> stamp,
+                                 int64_t arrival, bool discontinuity) {
   Delivering([&] {
     EnsureDecoderInitialised();
-    decoder_->Feed(data, start, arrival, discontinuity);
+    decoder_->Feed(data, stamp, arrival, discontinuity);
   });
+}
+
+void CDecoderFilter::DiscardDecoder() {
+  Delivering([this] {
+    if (decoderInitialised_) decoder_->Discard();
+  });
+}
+
+void CDecoderFilter::SetRunningTime(int64_t pts) {
+  Delivering([&] {
+    EnsureDecoderInitialised();
+    decoder_->SetRunningTime(pts);
+  });
+}
+
+bool CDecoderFilter::DecoderRefused(std::string* reason) {
+  std::lock_guard store(storeLock_);
+  return decoderInitialised_ && decoder_->Refused(reason);
+}
+
+void CDecoderFilter::SetDiagnostics(std::function<void(bool error, std::string_view line)> sink) {
+  std::lock_guard store(storeLock_);
+  decoder_->SetDiagnostics(std::move(sink));
 }
 
 void CDecoderFilter::FlushDecoder() {

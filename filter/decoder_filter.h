@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -64,9 +65,18 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
 
   // For the pins: streaming, the decoder and downstream delivery.
   std::mutex& StreamingLock() { return streamingLock_; }
-  void FeedDecoder(std::span<const uint8_t> data, int64_t start, int64_t arrival,
+  void FeedDecoder(std::span<const uint8_t> data, std::optional<int64_t> stamp, int64_t arrival,
                    bool discontinuity);
   void FlushDecoder();
+  // After a flush: nothing from before it is shown or predicted from.
+  void DiscardDecoder();
+  // Unstamped pictures count their times on from `pts` (an elementary
+  // stream's decode time after a discontinuity).
+  void SetRunningTime(int64_t pts);
+  // True once the decoder refused the stream; `reason` says why.
+  bool DecoderRefused(std::string* reason);
+  // Where the decoder's diagnostic lines go.
+  void SetDiagnostics(std::function<void(bool error, std::string_view line)> sink);
   // Delivers a sample on the video output; the decoder's store is free for
   // re-deliveries while the streaming thread waits downstream.
   fw::HRESULT DeliverDownstream(fw::MediaSample& sample);

@@ -125,16 +125,18 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture, DeliveryKind kind) 
   if (!IsConnected()) return 0;
   std::unique_lock fields(fieldsLock_);
   std::optional<MediaType> announced = Announce(picture);
-  const int64_t t = StampTime(picture, kind);
+  int64_t t = StampTime(picture, kind);
   picture.pts = t;
   const int64_t stop = t + std::max<int64_t>(picture.duration, 0);
 
-  // Before the segment's start a picture serves only as a reference (an
-  // accurate seek shows the target first).
+  // Before the segment's start a picture serves only as a reference, and
+  // the one on show at the start is shown from the start: an accurate seek
+  // shows the target first, at the target time.
   const CVideoInputPin& in = *decoderFilter_.VideoInput();
-  if (kind == DeliveryKind::Stream && in.SegmentRate() > 0 && stop <= in.SegmentStart() &&
-      picture.duration > 0)
-    return 0;
+  if (kind == DeliveryKind::Stream && in.SegmentRate() > 0 && t < in.SegmentStart()) {
+    if (stop <= in.SegmentStart()) return 0;
+    t = in.SegmentStart();
+  }
 
   SamplePtr sample;
   HRESULT got = S_OK;

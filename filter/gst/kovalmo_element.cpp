@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "decoder/dsp/cpu.h"
 #include "filter/core_decoder.h"
@@ -36,6 +38,15 @@ struct Host {
         events(element) {
     filter.JoinGraph(&events);
     filter.GetPin(0);
+    // Diagnostic lines belong in the debug log: the element's standard
+    // output may be a sink's data (fdsink).
+    filter.SetDiagnostics([element](bool error, std::string_view line) {
+      const std::string text(line.substr(0, line.find('\n')));
+      if (error)
+        GST_WARNING_OBJECT(element, "%s", text.c_str());
+      else
+        GST_DEBUG_OBJECT(element, "%s", text.c_str());
+    });
     // Programs that host the element do not know the feature word; they get
     // the fastest routines this processor runs.
     const uint32_t features = kovalmo::DetectCpuFeatures();
@@ -147,22 +158,30 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   }
   MemorySample sample(std::span<uint8_t>(map.data, map.size));
   sample.SetActualDataLength(static_cast<int32_t>(map.size));
-  // The decoder counts presentation times on from the last time it was
-  // given, one picture duration per picture in display order. Parsers here
-  // stamp every picture in decode order, so only the first buffer after a
-  // discontinuity gives the decoder its time; later stamps would be taken
-  // for the wrong pictures.
   const bool discontinuity = GST_BUFFER_IS_DISCONT(buffer) || host.discontPending;
   host.discontPending = false;
   sample.SetDiscontinuity(discontinuity);
-  if (discontinuity && GST_BUFFER_PTS_IS_VALID(buffer)) {
+  // A presentation time belongs to the picture that starts in the buffer.
+  // Parsers of elementary streams give decode times only: the first one
+  // after a discontinuity is the display time of the first picture, and the
+  // decoder counts on from it.
+  if (GST_BUFFER_PTS_IS_VALID(buffer)) {
     const int64_t start = static_cast<int64_t>(GST_BUFFER_PTS(buffer)) / kNsPer100;
     sample.SetTime(&start, nullptr);
+  } else if (discontinuity && GST_BUFFER_DTS_IS_VALID(buffer)) {
+    host.filter.SetRunningTime(static_cast<int64_t>(GST_BUFFER_DTS(buffer)) / kNsPer100);
   }
 
   const HRESULT hr = host.filter.VideoInput()->Receive(sample);
   gst_buffer_unmap(buffer, &map);
   gst_buffer_unref(buffer);
+
+  std::string reason;
+  if (host.filter.DecoderRefused(&reason)) {
+    GST_ELEMENT_ERROR(self, STREAM, DECODE, ("The video cannot be decoded: %s", reason.c_str()),
+                      (nullptr));
+    return GST_FLOW_ERROR;
+  }
 
   // Upstream learns what became of the pictures it completed (flushing,
   // end of stream, nothing linked, errors); a picture dropped for want of a
@@ -210,6 +229,9 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       gst_event_unref(event);
       return TRUE;
     case GST_EVENT_FLUSH_STOP:
+      // Nothing from before a flush is shown or predicted from: the decoder
+      // waits for the next picture header and the next I picture.
+      host.filter.DiscardDecoder();
       host.filter.VideoInput()->EndFlush();
       // A flushing seek restarts the stream times; the new pictures must not
       // be pushed behind the old ones.

@@ -70,11 +70,13 @@ TEST(VideoInput, ElementaryStreamSamplesAreFedWhole) {
   DeliveryRig rig;
   ASSERT_EQ(Send(*rig.filter, std::vector<uint8_t>(2048, 1)), S_OK);
   ASSERT_EQ(Send(*rig.filter, std::vector<uint8_t>(10, 2), 400000), S_OK);
+  ASSERT_EQ(Send(*rig.filter, std::vector<uint8_t>(10, 3), 0), S_OK);
   ASSERT_EQ(Send(*rig.filter, {}), S_OK);
-  ASSERT_EQ(rig.decoder->feeds.size(), 2u);
+  ASSERT_EQ(rig.decoder->feeds.size(), 3u);
   EXPECT_EQ(rig.decoder->feeds[0].data.size(), 2048u);
-  EXPECT_EQ(rig.decoder->feeds[0].start, 0) << "no time stamp gives 0";
+  EXPECT_FALSE(rig.decoder->feeds[0].start) << "no time stamp gives none";
   EXPECT_EQ(rig.decoder->feeds[1].start, 400000);
+  EXPECT_EQ(rig.decoder->feeds[2].start, 0) << "0 is a time";
 }
 
 TEST(VideoInput, ArrivalTimeIsClockTimeSinceRunOrTheSampleTimeWithoutClock) {
@@ -155,7 +157,8 @@ TEST(Delivery, PicturesEndingBeforeTheSegmentStartAreNotPushed) {
     rig.Deliver(picture);
   }
   ASSERT_EQ(rig.videoOut.received.size(), 2u);
-  EXPECT_EQ(rig.videoOut.received[0].start, 800000) << "the picture showing at the start";
+  EXPECT_EQ(rig.videoOut.received[0].start, 1000000) << "the picture on show at the start";
+  EXPECT_EQ(rig.videoOut.received[0].stop, 1200000);
 }
 
 TEST(Delivery, LateCountFromTheRenderersLateness) {
