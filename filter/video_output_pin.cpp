@@ -92,14 +92,16 @@ std::optional<MediaType> CVideoOutputPin::Announce(const DecodedPicture& picture
   const int width = picture.visibleWidth > 0 ? picture.visibleWidth : picture.width;
   const int height = picture.visibleHeight > 0 ? picture.visibleHeight : picture.height;
   if (picture.aspectRatioCode == announcedAspect_ && picture.frameRateCode == announcedFrameRate_ &&
-      width == announcedWidth_ && height == announcedHeight_)
+      width == announcedWidth_ && height == announcedHeight_ && picture.mpeg1 == announcedMpeg1_)
     return std::nullopt;
+  announcedMpeg1_ = picture.mpeg1;
   announcedAspect_ = picture.aspectRatioCode;
   announcedFrameRate_ = picture.frameRateCode;
   announcedWidth_ = width;
   announcedHeight_ = height;
   MediaType type =
-      AnnouncedOutputType(ConnectionType(), width, height, picture.aspectRatioCode, picture.frameRateCode);
+      AnnouncedOutputType(ConnectionType(), width, height, picture.aspectRatioCode, picture.frameRateCode,
+                          picture.mpeg1 ? ChromaSiting::Mpeg1 : ChromaSiting::Mpeg2);
   frameDuration_ = FrameDurationFromCode(picture.frameRateCode);
   if (Failed(Peer()->DynamicQueryAccept(type))) return std::nullopt;
   const AspectRatio aspect = AspectFromCode(picture.aspectRatioCode, width, height);

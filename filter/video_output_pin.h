@@ -73,6 +73,7 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   int announcedWidth_ = 721;  // matches no picture: the first one announces
   int announcedHeight_ = 481;
   int announcedFrameRate_ = 0;
+  bool announcedMpeg1_ = false;
   int64_t frameDuration_ = 0;
   int outputWidth_ = 720;
   int outputHeight_ = 480;

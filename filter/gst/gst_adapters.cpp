@@ -5,6 +5,7 @@
 
 #include "filter/gst/caps.h"
 #include "filter/framework/media_type.h"
+#include "filter/media_types.h"
 
 GST_DEBUG_CATEGORY_STATIC(kovalmo_output_debug);
 #define GST_CAT_DEFAULT kovalmo_output_debug
@@ -340,6 +341,11 @@ GstCaps* CapsFromVideoType(const MediaType& type, GstVideoInfo* info) {
   }
   info->fps_n = num;
   info->fps_d = den;
+  if (vih->dwControlFlags & AMCONTROL_COLORINFO_PRESENT) {
+    const auto siting = static_cast<ChromaSiting>((vih->dwControlFlags >> 8) & 0xF);
+    info->chroma_site =
+        siting == ChromaSiting::Mpeg2 ? GST_VIDEO_CHROMA_SITE_MPEG2 : GST_VIDEO_CHROMA_SITE_JPEG;
+  }
   // Pixel aspect from the picture aspect: (X / Y) / (width / height).
   const int64_t parN = static_cast<int64_t>(vih->dwPictAspectRatioX) * height;
   const int64_t parD = static_cast<int64_t>(vih->dwPictAspectRatioY) * width;

@@ -5,11 +5,13 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "decoder/tests/test_streams.h"
@@ -206,6 +208,154 @@ INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Containers,
                                             ? std::string("Transport")
                                             : std::string("Program");
                          });
+
+// Plays from `start` at `rate` to the end; the times of the pictures.
+std::vector<GstClockTime> PlayTimes(const std::string& description, double rate,
+                                    GstClockTime start) {
+  std::vector<GstClockTime> times;
+  Player player(description);
+  if (!player.Valid() || !player.Pause() || !player.Seek(rate, kAccurate, start)) return times;
+  for (const Shot& shot : player.PlayToEnd()) times.push_back(shot.pts);
+  return times;
+}
+
+struct RateCase {
+  Container container;
+  double rate;
+  GstClockTime start;
+};
+
+class Rates : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(Rates, PlayLikeTheStockDecoderWithRisingTimes) {
+  const RateCase& c = GetParam();
+  const std::vector<GstClockTime> stock = PlayTimes(Pipeline(c.container, kStock), c.rate, c.start);
+  ASSERT_GE(stock.size(), 2u);
+  const std::vector<GstClockTime> ours = PlayTimes(Pipeline(c.container, kKovalmo), c.rate, c.start);
+  EXPECT_EQ(ours, stock);
+  for (size_t i = 1; i < ours.size(); ++i) EXPECT_GT(ours[i], ours[i - 1]) << "picture " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KovalmoPlayback, Rates,
+    ::testing::Values(RateCase{kElementary, 2.0, 0}, RateCase{kElementary, 0.5, 300 * GST_MSECOND},
+                      // Near the end the stream still plays out what is left.
+                      RateCase{kElementary, 1.0, 1000 * GST_MSECOND},
+                      RateCase{kProgram, 2.0, 1000 * GST_MSECOND}, RateCase{kProgram, 0.5, 0},
+                      RateCase{kTransport, 2.0, 0}, RateCase{kTransport, 0.5, 2000 * GST_MSECOND}));
+
+// Counts the buffers that reach the element named "out" in a run to the end.
+size_t PicturesThrough(const std::string& description) {
+  InitGstForTests();
+  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+  if (!pipeline) return 0;
+  GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  std::atomic<size_t> count{0};
+  GstPad* pad = gst_element_get_static_pad(out, "sink");
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        ++*static_cast<std::atomic<size_t>*>(data);
+        return GST_PAD_PROBE_OK;
+      },
+      &count, nullptr);
+  gst_object_unref(pad);
+  gst_object_unref(out);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool eos = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  if (message) gst_message_unref(message);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return eos ? count.load() : 0;
+}
+
+std::string ThirtyPictures(const std::string& tail) {
+  return "filesrc location=" + TestStreamPath(kElementary.stream) + " ! mpegvideoparse ! kovalmo ! " + tail;
+}
+
+TEST(KovalmoPlayback, ConsumersThatHoldBuffersGetEveryPicture) {
+  EXPECT_EQ(PicturesThrough(ThirtyPictures("queue ! fakesink name=out sync=true")), 30u);
+  EXPECT_EQ(PicturesThrough(ThirtyPictures("queue max-size-buffers=0 max-size-time=0 "
+                                           "max-size-bytes=0 ! fakesink name=out async=false "
+                                           "sync=true")),
+            30u);
+
+  const fs::path file = fs::temp_directory_path() / ("kovalmo-pictures-" + std::to_string(getpid()));
+  EXPECT_EQ(PicturesThrough(ThirtyPictures("filesink name=out location=" + file.string())), 30u);
+  EXPECT_EQ(fs::file_size(file), 30u * 352 * 288 * 2);
+  fs::remove(file);
+}
+
+TEST(KovalmoPlayback, SlowlyReadAppSinkGetsEveryPicture) {
+  Player player(ThirtyPictures("appsink name=out sync=false"));
+  ASSERT_TRUE(player.Valid());
+  gst_element_set_state(player.Element(), GST_STATE_PLAYING);
+  size_t pictures = 0;
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(player.Element()), "out");
+  while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND)) {
+    ++pictures;
+    gst_sample_unref(sample);
+    g_usleep(20000);
+  }
+  EXPECT_TRUE(gst_app_sink_is_eos(GST_APP_SINK(sink)));
+  gst_object_unref(sink);
+  EXPECT_EQ(pictures, 30u);
+}
+
+// The caps fields a player reads, as the stock decoder announces them.
+std::string AnnouncedCaps(const std::string& stream, const std::string& decoder) {
+  InitGstForTests();
+  const std::string description = "filesrc location=" + TestStreamPath(stream) +
+                                  " ! mpegvideoparse ! " + decoder + " ! fakesink name=out";
+  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+  if (!pipeline) return "";
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  gst_element_get_state(pipeline, nullptr, nullptr, 20 * GST_SECOND);
+  GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  GstPad* pad = gst_element_get_static_pad(out, "sink");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  std::string fields;
+  if (caps) {
+    GstStructure* s = gst_structure_copy(gst_caps_get_structure(caps, 0));
+    // The pixel layout and colour description differ by design.
+    gst_structure_remove_fields(s, "format", "colorimetry", "interlace-mode", nullptr);
+    gchar* text = gst_structure_to_string(s);
+    fields = text;
+    g_free(text);
+    gst_structure_free(s);
+    gst_caps_unref(caps);
+  }
+  gst_object_unref(pad);
+  gst_object_unref(out);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return fields;
+}
+
+class Caps : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Caps, SizeAspectRateAndSitingAreTheStockDecoders) {
+  const std::string stock = AnnouncedCaps(GetParam(), kStock);
+  ASSERT_FALSE(stock.empty());
+  EXPECT_EQ(AnnouncedCaps(GetParam(), kKovalmo), stock);
+}
+
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Caps,
+                         ::testing::Values("mpeg2_1920x1080.m2v", "mpeg2_interlaced_720x576.m2v",
+                                           "mpeg2_options_720x480.m2v", "mpeg2enc_dvd_720x576.m2v",
+                                           "mpeg1_vcd_352x240.m1v"));
+
+TEST(KovalmoPlayback, RefusedPictureSizePostsAnError) {
+  const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath("mpeg2_2048x1152.m2v") +
+                                      " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
+  EXPECT_FALSE(run.eos);
+  EXPECT_NE(run.error.find("2048x1152"), std::string::npos) << run.error;
+  EXPECT_TRUE(run.frames.empty());
+}
 
 }  // namespace
 }  // namespace kovalmo::gst::test
