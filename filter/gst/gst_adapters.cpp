@@ -196,10 +196,39 @@ HRESULT PadDownstream::Receive(MediaSample& sample) {
   auto* ours = dynamic_cast<BufferSample*>(&sample);
   if (!ours) return E_INVALIDARG;
   if (!video_) EnsureFixedCaps();
+  if (gathering_) {
+    GstBuffer* buffer = ours->Take();
+    gathered_.push_back(gst_buffer_copy_deep(buffer));
+    gst_buffer_unref(buffer);
+    return S_OK;
+  }
   PushPendingSegment();
   const GstFlowReturn flow = gst_pad_push(pad_, ours->Take());
   if (flow != GST_FLOW_OK) flow_ = flow;
   return flow == GST_FLOW_OK ? S_OK : E_FAIL;
+}
+
+void PadDownstream::SetGathering(bool gathering) {
+  if (!gathering) DropGathered();
+  gathering_ = gathering;
+}
+
+GstFlowReturn PadDownstream::PushGathered() {
+  PushPendingSegment();
+  GstFlowReturn flow = GST_FLOW_OK;
+  for (auto it = gathered_.rbegin(); it != gathered_.rend(); ++it) {
+    if (flow == GST_FLOW_OK)
+      flow = gst_pad_push(pad_, *it);
+    else
+      gst_buffer_unref(*it);
+  }
+  gathered_.clear();
+  return flow;
+}
+
+void PadDownstream::DropGathered() {
+  for (GstBuffer* buffer : gathered_) gst_buffer_unref(buffer);
+  gathered_.clear();
 }
 
 HRESULT PadDownstream::BeginFlush() {
@@ -214,7 +243,7 @@ HRESULT PadDownstream::EndFlush() {
 }
 
 HRESULT PadDownstream::EndOfStream() {
-  PushPendingSegment();
+  PushGathered();
   return gst_pad_push_event(pad_, gst_event_new_eos()) ? S_OK : E_FAIL;
 }
 

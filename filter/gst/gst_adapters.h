@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "filter/framework/allocator.h"
 #include "filter/framework/graph.h"
@@ -87,6 +88,9 @@ class PadDownstream : public fw::DownstreamPin {
   // `streamStart` is the pad whose stream-start event a later-requested pad
   // copies before its first caps.
   PadDownstream(GstElement* element, GstPad* pad, bool video, GstPad* streamStart = nullptr);
+  ~PadDownstream() override { DropGathered(); }
+  PadDownstream(const PadDownstream&) = delete;
+  PadDownstream& operator=(const PadDownstream&) = delete;
 
   fw::HRESULT QueryAccept(const fw::MediaType& type) override;
   fw::MemAllocator* GetAllocator() override { return &allocator_; }
@@ -105,6 +109,11 @@ class PadDownstream : public fw::DownstreamPin {
   void ReleasePool() { allocator_.Release(); }
   // Wakes a delivery waiting for a buffer and fails new ones until cleared.
   void SetFlushing(bool flushing) { allocator_.SetFlushing(flushing); }
+  // While gathering (backwards play), received pictures are kept, copied out
+  // of the pool, until PushGathered pushes them latest first.
+  void SetGathering(bool gathering);
+  GstFlowReturn PushGathered();
+  void DropGathered();
 
  private:
   void PushPendingSegment();
@@ -121,6 +130,8 @@ class PadDownstream : public fw::DownstreamPin {
   std::mutex segmentLock_;
   std::optional<GstSegment> pendingSegment_;
   GstFlowReturn flow_ = GST_FLOW_OK;
+  bool gathering_ = false;
+  std::vector<GstBuffer*> gathered_;
 };
 
 // The element's clock in 100 ns.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "decoder/dsp/cpu.h"
 #include "filter/core_decoder.h"
@@ -60,6 +61,12 @@ struct Host {
   ElementClock clock;
   BusEvents events;
   bool discontPending = true;
+  // Backwards play: the rate of the segment, the fragment being received
+  // and the pictures of the later fragment that precede its first key
+  // picture (all in stream order).
+  double rate = 1.0;
+  std::vector<GstBuffer*> reverseFragment;
+  std::vector<GstBuffer*> reverseTail;
   // The last segment from upstream, for a caption pad requested later.
   std::optional<GstSegment> segment;
 };
@@ -145,8 +152,8 @@ GstFlowReturn FlowFromResult(HRESULT hr) {
   return GST_FLOW_ERROR;
 }
 
-GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
-  GstKovalmo* self = Self(parent);
+// Decodes one input buffer (taken over); `discontinuity` as if flagged.
+GstFlowReturn Decode(GstKovalmo* self, GstBuffer* buffer, bool discontinuityFlag) {
   Host& host = *self->host;
   FollowLinks(self);
 
@@ -158,7 +165,7 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   }
   MemorySample sample(std::span<uint8_t>(map.data, map.size));
   sample.SetActualDataLength(static_cast<int32_t>(map.size));
-  const bool discontinuity = GST_BUFFER_IS_DISCONT(buffer) || host.discontPending;
+  const bool discontinuity = discontinuityFlag || host.discontPending;
   host.discontPending = false;
   sample.SetDiscontinuity(discontinuity);
   // A presentation time belongs to the picture that starts in the buffer.
@@ -191,6 +198,76 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   return pushed;
 }
 
+// Whether the first picture that starts in `buffer` is an I picture: where
+// backwards play can start decoding. Read from the picture header itself,
+// since parsers do not flag every picture's kind.
+bool StartsIntraPicture(GstBuffer* buffer) {
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return false;
+  bool intra = false;
+  for (gsize i = 0; i + 5 < map.size; ++i) {
+    if (map.data[i] == 0 && map.data[i + 1] == 0 && map.data[i + 2] == 1 && map.data[i + 3] == 0) {
+      // temporal_reference (10 bits), then picture_coding_type (3 bits).
+      intra = ((map.data[i + 5] >> 3) & 7) == 1;
+      break;
+    }
+  }
+  gst_buffer_unmap(buffer, &map);
+  return intra;
+}
+
+// Backwards play: the parser sends the stream in fragments, latest first,
+// each in stream order and flagged as a discontinuity. Each group of
+// pictures from an I picture on is decoded forwards as usual, and its
+// pictures leave in reverse order; what precedes a fragment's first I
+// picture belongs to the group that the next (earlier) fragment completes.
+GstFlowReturn DecodeBackwards(GstKovalmo* self) {
+  Host& host = *self->host;
+  std::vector<GstBuffer*> list = std::move(host.reverseFragment);
+  host.reverseFragment.clear();
+  list.insert(list.end(), host.reverseTail.begin(), host.reverseTail.end());
+  host.reverseTail.clear();
+  GstFlowReturn flow = GST_FLOW_OK;
+  size_t end = list.size();
+  while (end > 0 && flow == GST_FLOW_OK) {
+    size_t key = end;
+    while (key > 0 && !StartsIntraPicture(list[key - 1])) --key;
+    if (key == 0) break;
+    --key;
+    host.filter.DiscardDecoder();
+    for (size_t i = key; i < end && flow == GST_FLOW_OK; ++i)
+      flow = Decode(self, gst_buffer_ref(list[i]), i == key);
+    // The group's last reference picture waits for a successor that is not
+    // part of this group.
+    host.filter.FlushDecoder();
+    const GstFlowReturn pushed = host.videoDownstream.PushGathered();
+    if (flow == GST_FLOW_OK) flow = pushed;
+    end = key;
+  }
+  // What has no key picture yet waits for the earlier fragment.
+  const size_t kept = flow == GST_FLOW_OK ? end : 0;
+  host.reverseTail.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
+  for (size_t i = kept; i < list.size(); ++i) gst_buffer_unref(list[i]);
+  return flow;
+}
+
+void DropBackwardsInput(Host& host) {
+  for (GstBuffer* buffer : host.reverseFragment) gst_buffer_unref(buffer);
+  for (GstBuffer* buffer : host.reverseTail) gst_buffer_unref(buffer);
+  host.reverseFragment.clear();
+  host.reverseTail.clear();
+}
+
+GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
+  GstKovalmo* self = Self(parent);
+  Host& host = *self->host;
+  if (host.rate >= 0) return Decode(self, buffer, GST_BUFFER_IS_DISCONT(buffer));
+  GstFlowReturn flow = GST_FLOW_OK;
+  if (GST_BUFFER_IS_DISCONT(buffer) && !host.reverseFragment.empty()) flow = DecodeBackwards(self);
+  host.reverseFragment.push_back(buffer);
+  return flow;
+}
+
 gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
   GstKovalmo* self = Self(parent);
   Host& host = *self->host;
@@ -215,6 +292,8 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       host.filter.VideoInput()->NewSegment(toTime(segment->start), toTime(segment->stop),
                                            segment->rate);
       host.videoDownstream.SetSegment(*segment);
+      host.rate = segment->rate;
+      host.videoDownstream.SetGathering(segment->rate < 0);
       GST_OBJECT_LOCK(self);
       host.segment = *segment;
       const std::shared_ptr<PadDownstream> line21 = host.line21Downstream;
@@ -232,6 +311,8 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       // Nothing from before a flush is shown or predicted from: the decoder
       // waits for the next picture header and the next I picture.
       host.filter.DiscardDecoder();
+      DropBackwardsInput(host);
+      host.videoDownstream.DropGathered();
       host.filter.VideoInput()->EndFlush();
       // A flushing seek restarts the stream times; the new pictures must not
       // be pushed behind the old ones.
@@ -240,6 +321,10 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       gst_event_unref(event);
       return TRUE;
     case GST_EVENT_EOS: {
+      if (host.rate < 0) {
+        DecodeBackwards(self);
+        DropBackwardsInput(host);
+      }
       FollowLinks(self);
       kovalmo::CVideoOutputPin& out = *host.filter.VideoOutput();
       const HRESULT hr = host.filter.VideoInput()->EndOfStream();
@@ -479,6 +564,7 @@ gboolean Snapshot(GstKovalmo* self, const gchar* path) {
 
 void Finalize(GObject* object) {
   GstKovalmo* self = GST_KOVALMO(object);
+  DropBackwardsInput(*self->host);
   delete self->host;
   self->host = nullptr;
   G_OBJECT_CLASS(gst_kovalmo_parent_class)->finalize(object);

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -356,6 +357,51 @@ TEST(KovalmoPlayback, RefusedPictureSizePostsAnError) {
   EXPECT_NE(run.error.find("2048x1152"), std::string::npos) << run.error;
   EXPECT_TRUE(run.frames.empty());
 }
+
+// Plays an elementary stream of `pictures` at 25 Hz backwards from its end.
+struct BackwardsCase {
+  const char* stream;
+  int pictures;
+};
+
+std::vector<Shot> PlayBackwards(const BackwardsCase& c, const std::string& decoder) {
+  Player player(Pipeline(Container{c.stream, "mpegvideoparse"}, decoder));
+  if (!player.Valid() || !player.Pause()) return {};
+  if (!player.Seek(-1.0, kAccurate, 0, static_cast<GstClockTime>(c.pictures) * 40 * GST_MSECOND))
+    return {};
+  return player.PlayToEnd();
+}
+
+class Backwards : public ::testing::TestWithParam<BackwardsCase> {};
+
+TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
+  // The stock decoder, like ours, cannot show the B pictures that open a
+  // group predicted from the group before; and it stamps the rest of such a
+  // group as if they had not been there. So each picture is checked against
+  // the picture the stock decoder shows at that time in forward play.
+  const std::vector<Shot> stockBackwards = PlayBackwards(GetParam(), kStock);
+  ASSERT_GE(stockBackwards.size(), 5u);
+  Player forwardPlayer(Pipeline(Container{GetParam().stream, "mpegvideoparse"}, kStock));
+  const std::vector<Shot> forward = forwardPlayer.PlayToEnd();
+  ASSERT_EQ(forward.size(), static_cast<size_t>(GetParam().pictures));
+
+  const std::vector<Shot> ours = PlayBackwards(GetParam(), kKovalmo);
+  EXPECT_GE(ours.size(), stockBackwards.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LT(ours[i].pts, ours[i - 1].pts) << "picture " << i;
+    }
+    const auto same = std::find_if(forward.begin(), forward.end(),
+                                   [&](const Shot& shot) { return shot.pts == ours[i].pts; });
+    ASSERT_NE(same, forward.end()) << "picture " << i << " at " << ours[i].pts;
+    EXPECT_GE(Psnr(ours[i], *same), 40.0) << "picture " << i << " at " << ours[i].pts;
+  }
+}
+
+// Closed groups; open groups whose last B picture is the stream's last.
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Backwards,
+                         ::testing::Values(BackwardsCase{"mpeg2_gops_352x288.m2v", 30},
+                                           BackwardsCase{"mpeg2_progressive_352x288.m2v", 12}));
 
 }  // namespace
 }  // namespace kovalmo::gst::test
