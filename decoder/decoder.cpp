@@ -1,5 +1,6 @@
 #include "decoder/decoder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +41,9 @@ int Decoder::Feed(std::span<const uint8_t> data, int64_t startTime, int64_t arri
   }
   if (startTime != 0) loop_.runningPts = startTime;
   loop_.arrivalTime = arrivalTime;
-  return ScanUnits(context_, *this, data);
+  const int completed = ScanUnits(context_, *this, data);
+  nextStamp_.reset();
+  return completed;
 }
 
 void Decoder::InitDecoder(uint32_t cpuFlags) {
@@ -56,11 +59,34 @@ void Decoder::InitDecoder(uint32_t cpuFlags) {
   refs_ = References{};
   sizeRefused_ = false;
   refusedWidth_ = refusedHeight_ = 0;
+  nextStamp_.reset();
+  headerStamp_.reset();
+  pictureStamp_.reset();
+  stamps_.clear();
+}
+
+void Decoder::Discard() {
+  DecodeCollectedSlices();
+  DropPictures();
+  headerStamp_.reset();
+  pictureStamp_.reset();
+  stamps_.clear();
+  context_.ResetScanner();
+  loop_.waitingForPicture = true;
+  loop_.pictureInProgress = false;
+  loop_.skipThisPicture = false;
+  loop_.skipCount = 0;
 }
 
 int Decoder::HandleUnit(uint8_t code, std::span<const uint8_t> unit, uint8_t nextCode) {
   // After a discontinuity, which ends a picture unseen.
   if (!loop_.pictureInProgress) DecodeCollectedSlices();
+  // A picture start code was just found in the current input: the input's
+  // time belongs to that picture.
+  if (nextCode == kPictureStartCode && nextStamp_) {
+    headerStamp_ = nextStamp_;
+    nextStamp_.reset();
+  }
   if (loop_.waitingForSequence && code != kSequenceHeaderCode) return 0;
   if (loop_.waitingForPicture && IsSliceCode(code)) return 0;
   switch (code) {
@@ -151,6 +177,9 @@ void Decoder::DropPictures() {
 void Decoder::PictureHeader(std::span<const uint8_t> unit) {
   ParsePictureHeader(state_, unit);
   loop_.waitingForPicture = false;
+  // A field pair is shown at the time of its first field.
+  pictureStamp_ = state_.secondField ? std::nullopt : headerStamp_;
+  headerStamp_.reset();
   if (!state_.secondField) {
     loop_.skipThisPicture = false;
     DecideSkip();
@@ -222,6 +251,8 @@ bool Decoder::StartPicture() {
     record->skipped = loop_.skipThisPicture;
     record->delivered = false;
     record->pts = loop_.runningPts;
+    SetStamp(record, pictureStamp_);
+    pictureStamp_.reset();
     record->arrivalTime = loop_.arrivalTime;
     record->visibleWidth = state_.horizontalSize;
     record->visibleHeight = state_.verticalSize;
@@ -317,8 +348,19 @@ void Decoder::DecodeCollectedSlices() {
   if (sliceThreads_ && sliceThreads_->pending()) sliceThreads_->Decode(state_, *kernels_, *refs_.current);
 }
 
+void Decoder::SetStamp(const DecodedPicture* record, std::optional<int64_t> stamp) {
+  std::erase_if(stamps_, [record](const auto& entry) { return entry.first == record; });
+  if (stamp) stamps_.emplace_back(record, *stamp);
+}
+
 void Decoder::Deliver(DecodedPicture& picture) {
   picture.duration = FrameDuration(picture.frameRateCode, picture.repeatFirstField);
+  const auto stamped = std::find_if(stamps_.begin(), stamps_.end(),
+                                    [&picture](const auto& entry) { return entry.first == &picture; });
+  if (stamped != stamps_.end()) {
+    loop_.runningPts = stamped->second;
+    stamps_.erase(stamped);
+  }
   picture.pts = loop_.runningPts;
   loop_.runningPts += picture.duration;
   picture.displayIndex = loop_.pictureCounter++;

@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 #include "decoder/delivery.h"
 #include "decoder/diagnostics.h"
@@ -37,6 +40,18 @@ class Decoder : public UnitHandler {
   // for the next picture header. Returns the number of completed pictures.
   int Feed(std::span<const uint8_t> data, int64_t startTime = 0, int64_t arrivalTime = 0,
            bool discontinuity = false);
+
+  // The presentation time (100 ns) a container gives the picture whose start
+  // code comes first in the next Feed: that picture is shown at this time
+  // (whatever its place in display order), and unstamped pictures after it
+  // count on from it.
+  void StampNextPicture(int64_t pts) { nextStamp_ = pts; }
+  // Pictures delivered from now on count their times on from `pts`.
+  void SetRunningTime(int64_t pts) { loop_.runningPts = pts; }
+  // After a flush: drops every picture the decoder holds, undelivered, and
+  // waits for the next picture header; nothing from before is shown or
+  // predicted from again.
+  void Discard();
 
   // End of input: decodes the unit still being collected and delivers the
   // pictures still waiting for their turn. Returns the completed pictures.
@@ -86,6 +101,7 @@ class Decoder : public UnitHandler {
   int EndPicture(uint8_t nextCode);
   void Deliver(DecodedPicture& picture);
   void DeliverHeldReference();
+  void SetStamp(const DecodedPicture* record, std::optional<int64_t> stamp);
   void DropPictures();
   void CollectSlice(uint8_t code, std::span<const uint8_t> unit);
   void DecodeCollectedSlices();
@@ -102,6 +118,12 @@ class Decoder : public UnitHandler {
   Diagnostics diagnostics_;
   PictureSink* sink_ = nullptr;
   CaptionSink* captions_ = nullptr;
+  // Container times: given for the next picture start code, taken by it, by
+  // its header, then by its record until the record is delivered.
+  std::optional<int64_t> nextStamp_;
+  std::optional<int64_t> headerStamp_;
+  std::optional<int64_t> pictureStamp_;
+  std::vector<std::pair<const DecodedPicture*, int64_t>> stamps_;
   bool sizeRefused_ = false;
   int refusedWidth_ = 0;
   int refusedHeight_ = 0;

@@ -14,11 +14,25 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
     decoder_.InitDecoder(cpuFlags);
     decoder_.SetPictureSink(this);
   }
-  void Feed(std::span<const uint8_t> data, int64_t start, int64_t arrival,
+  void Feed(std::span<const uint8_t> data, std::optional<int64_t> stamp, int64_t arrival,
             bool discontinuity) override {
-    decoder_.Feed(data, start, arrival, discontinuity);
+    if (stamp) decoder_.StampNextPicture(*stamp);
+    decoder_.Feed(data, 0, arrival, discontinuity);
   }
   void Flush() override { decoder_.Flush(); }
+  void Discard() override { decoder_.Discard(); }
+  void SetRunningTime(int64_t pts) override { decoder_.SetRunningTime(pts); }
+  bool Refused(std::string* reason) const override {
+    if (!decoder_.sizeRefused()) return false;
+    if (reason) *reason = refusal_;
+    return true;
+  }
+  void SetDiagnostics(std::function<void(bool, std::string_view)> sink) override {
+    decoder_.SetDiagnostics([this, sink = std::move(sink)](DiagnosticStream stream, std::string_view line) {
+      if (stream == DiagnosticStream::Error) refusal_.assign(line.substr(0, line.find('\n')));
+      if (sink) sink(stream == DiagnosticStream::Error, line);
+    });
+  }
   DecodedPicture* FindNewestShown() override { return decoder_.FindNewestShown(); }
   void SetCaptionSink(CaptionSink* sink) override { decoder_.SetCaptionSink(sink); }
 
@@ -29,6 +43,7 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
 
   Decoder decoder_;
   PictureDelivery* delivery_ = nullptr;
+  std::string refusal_;  // the last error line
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ CDecoderFilter::~CDecoderFilter() {
   line21Out_.reset();
 }
 
-BasePin* CDecoderFilter::GetPin(int n) {
+void CDecoderFilter::CreatePins() {
   std::lock_guard guard(filterLock_);
   if (!videoIn_) videoIn_ = std::make_unique<CVideoInputPin>(*this, filterLock_);
   if (!videoOut_) videoOut_ = std::make_unique<CVideoOutputPin>(*this, filterLock_, *converter_);
@@ -47,6 +47,11 @@ BasePin* CDecoderFilter::GetPin(int n) {
     line21Out_ = std::make_unique<CLine21OutputPin>(*this, filterLock_);
     decoder_->SetCaptionSink(&line21Out_->Captions());
   }
+  pinsCreated_.store(true, std::memory_order_release);
+}
+
+BasePin* CDecoderFilter::GetPin(int n) {
+  if (!pinsCreated_.load(std::memory_order_acquire)) CreatePins();
   switch (n) {
     case kVideoIn: return videoIn_.get();
     case kSubpictureIn: return subpictureIn_.get();
@@ -102,7 +107,9 @@ HRESULT CDecoderFilter::Pause() {
 
 HRESULT CDecoderFilter::Run(int64_t startTime) {
   std::lock_guard guard(filterLock_);
-  {
+  // Once initialised the decoder is the streaming thread's alone; a picture
+  // waiting for an output buffer must not hold up the state change.
+  if (!decoderInitialised_) {
     std::lock_guard store(storeLock_);
     EnsureDecoderInitialised();
   }
@@ -160,12 +167,8 @@ HRESULT CDecoderFilter::QuerySupported(const Guid& /*set*/, uint32_t /*id*/) con
 
 bool CDecoderFilter::TakeSnapshot(const std::string& path) {
   std::lock_guard store(storeLock_);
-  CVideoOutputPin* out = VideoOutput();
-  out->SetSnapshotRequest(path);
-  if (DecodedPicture* picture = decoderInitialised_ ? decoder_->FindNewestShown() : nullptr)
-    DeliverStampedLocked(*picture);
-  out->ClearSnapshotRequest();
-  return out->SnapshotWritten();
+  DecodedPicture* picture = decoderInitialised_ ? decoder_->FindNewestShown() : nullptr;
+  return picture && VideoOutput()->WriteSnapshot(*picture, path);
 }
 
 template <typename Work>
@@ -181,7 +184,8 @@ void CDecoderFilter::Delivering(Work work) {
 void CDecoderFilter::RedeliverLatest() {
   Delivering([this] {
     if (!decoderInitialised_) return;
-    if (DecodedPicture* picture = decoder_->FindNewestShown()) DeliverStampedLocked(*picture);
+    if (DecodedPicture* picture = decoder_->FindNewestShown())
+      DeliverStampedLocked(*picture, DeliveryKind::Repeat);
   });
 }
 
@@ -189,19 +193,40 @@ void CDecoderFilter::RedeliverLatestThrottled() {
   Delivering([this] {
     if (!decoderInitialised_) return;
     if (ticks_.TickCount() - lastDeliveryTick_ < kRedeliverThrottleMs) return;
-    if (DecodedPicture* picture = decoder_->FindNewestShown()) {
-      picture->pts = 0;
-      DeliverStampedLocked(*picture);
-    }
+    if (DecodedPicture* picture = decoder_->FindNewestShown())
+      DeliverStampedLocked(*picture, DeliveryKind::RepeatLater);
   });
 }
 
-void CDecoderFilter::FeedDecoder(std::span<const uint8_t> data, int64_t start, int64_t arrival,
-                                 bool discontinuity) {
+void CDecoderFilter::FeedDecoder(std::span<const uint8_t> data, std::optional<int64_t> stamp,
+                                 int64_t arrival, bool discontinuity) {
   Delivering([&] {
     EnsureDecoderInitialised();
-    decoder_->Feed(data, start, arrival, discontinuity);
+    decoder_->Feed(data, stamp, arrival, discontinuity);
   });
+}
+
+void CDecoderFilter::DiscardDecoder() {
+  Delivering([this] {
+    if (decoderInitialised_) decoder_->Discard();
+  });
+}
+
+void CDecoderFilter::SetRunningTime(int64_t pts) {
+  Delivering([&] {
+    EnsureDecoderInitialised();
+    decoder_->SetRunningTime(pts);
+  });
+}
+
+bool CDecoderFilter::DecoderRefused(std::string* reason) {
+  std::lock_guard store(storeLock_);
+  return decoderInitialised_ && decoder_->Refused(reason);
+}
+
+void CDecoderFilter::SetDiagnostics(std::function<void(bool error, std::string_view line)> sink) {
+  std::lock_guard store(storeLock_);
+  decoder_->SetDiagnostics(std::move(sink));
 }
 
 void CDecoderFilter::FlushDecoder() {
@@ -210,24 +235,35 @@ void CDecoderFilter::FlushDecoder() {
   });
 }
 
-HRESULT CDecoderFilter::DeliverDownstream(MediaSample& sample) {
+template <typename Work>
+HRESULT CDecoderFilter::OutsideStore(Work work) {
   // The caller holds storeLock_, so storeHolder_ is stable here.
   if (storeHolder_ && storeHolderThread_ == std::this_thread::get_id()) {
     storeHolder_->unlock();
-    const HRESULT hr = VideoOutput()->Deliver(sample);
+    const HRESULT hr = work();
     storeHolder_->lock();
     return hr;
   }
-  return VideoOutput()->Deliver(sample);
+  return work();
+}
+
+HRESULT CDecoderFilter::DeliverDownstream(MediaSample& sample) {
+  return OutsideStore([&] { return VideoOutput()->Deliver(sample); });
+}
+
+HRESULT CDecoderFilter::AcquireOutputBuffer(SamplePtr* sample, const int64_t* start,
+                                            const int64_t* stop, uint32_t flags) {
+  return OutsideStore(
+      [&] { return VideoOutput()->GetDeliveryBuffer(sample, start, stop, flags); });
 }
 
 int CDecoderFilter::DeliverStamped(DecodedPicture& picture) {
-  return DeliverStampedLocked(picture);
+  return DeliverStampedLocked(picture, DeliveryKind::Stream);
 }
 
-int CDecoderFilter::DeliverStampedLocked(DecodedPicture& picture) {
+int CDecoderFilter::DeliverStampedLocked(DecodedPicture& picture, DeliveryKind kind) {
   lastDeliveryTick_ = ticks_.TickCount();
-  const int late = VideoOutput()->DeliverPicture(picture);
+  const int late = VideoOutput()->DeliverPicture(picture, kind);
   picture.deliveryStamp = ++deliveryStampCounter_;
   return late;
 }

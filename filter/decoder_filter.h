@@ -2,9 +2,11 @@
 // its property sets and the delivery of decoded pictures.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -33,7 +35,9 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
 
   fw::Guid GetClassID() const { return CLSID_KovalmoDecoder; }
   int GetPinCount() override { return 4; }
-  // Creates the missing pins, then returns pin n or null.
+  // Creates the missing pins, then returns pin n or null. Once the pins
+  // exist it takes no lock, so a delivering thread may call it while a state
+  // change holds the filter lock.
   fw::BasePin* GetPin(int n) override;
   CVideoInputPin* VideoInput();
   CSubpictureInputPin* SubpictureInput();
@@ -61,23 +65,39 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
 
   // For the pins: streaming, the decoder and downstream delivery.
   std::mutex& StreamingLock() { return streamingLock_; }
-  void FeedDecoder(std::span<const uint8_t> data, int64_t start, int64_t arrival,
+  void FeedDecoder(std::span<const uint8_t> data, std::optional<int64_t> stamp, int64_t arrival,
                    bool discontinuity);
   void FlushDecoder();
+  // After a flush: nothing from before it is shown or predicted from.
+  void DiscardDecoder();
+  // Unstamped pictures count their times on from `pts` (an elementary
+  // stream's decode time after a discontinuity).
+  void SetRunningTime(int64_t pts);
+  // True once the decoder refused the stream; `reason` says why.
+  bool DecoderRefused(std::string* reason);
+  // Where the decoder's diagnostic lines go.
+  void SetDiagnostics(std::function<void(bool error, std::string_view line)> sink);
   // Delivers a sample on the video output; the decoder's store is free for
   // re-deliveries while the streaming thread waits downstream.
   fw::HRESULT DeliverDownstream(fw::MediaSample& sample);
+  // An output buffer; the store is free while the caller waits for one.
+  fw::HRESULT AcquireOutputBuffer(fw::SamplePtr* sample, const int64_t* start,
+                                  const int64_t* stop, uint32_t flags);
 
   bool DecoderInitialised() const { return decoderInitialised_; }
   uint32_t CpuFeatureWord() const { return cpuFeatureWord_; }
 
  private:
   int DeliverStamped(DecodedPicture& picture) override;
+  void CreatePins();
   void EnsureDecoderInitialised();  // caller holds storeLock_
+  // Runs `work` with storeLock_ let go when this thread holds it.
+  template <typename Work>
+  fw::HRESULT OutsideStore(Work work);
   // Runs `work` holding deliveryLock_ and storeLock_, as a delivering thread.
   template <typename Work>
   void Delivering(Work work);
-  int DeliverStampedLocked(DecodedPicture& picture);
+  int DeliverStampedLocked(DecodedPicture& picture, DeliveryKind kind);
 
   std::recursive_mutex filterLock_;
   std::mutex streamingLock_;
@@ -101,7 +121,8 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
   std::unique_ptr<CVideoOutputPin> videoOut_;
   std::unique_ptr<CLine21OutputPin> line21Out_;
 
-  bool decoderInitialised_ = false;
+  std::atomic<bool> pinsCreated_{false};
+  std::atomic<bool> decoderInitialised_{false};
   uint32_t cpuFeatureWord_ = 0;
   uint32_t lastDeliveryTick_ = 0;
   uint32_t deliveryStampCounter_ = 0;

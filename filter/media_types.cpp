@@ -87,7 +87,7 @@ int64_t FrameDurationFromCode(int frameRateCode) {
 }
 
 MediaType AnnouncedOutputType(const MediaType& base, int width, int height,
-                              int aspectRatioCode, int frameRateCode) {
+                              int aspectRatioCode, int frameRateCode, ChromaSiting siting) {
   MediaType type = base;
   VideoInfoHeader2 vih = type.FormatAs<VideoInfoHeader2>().value_or(VideoInfoHeader2{});
   const AspectRatio aspect = AspectFromCode(aspectRatioCode, width, height);
@@ -105,6 +105,8 @@ MediaType AnnouncedOutputType(const MediaType& base, int width, int height,
   vih.dwPictAspectRatioX = aspect.x;
   vih.dwPictAspectRatioY = aspect.y;
   vih.AvgTimePerFrame = FrameDurationFromCode(frameRateCode);
+  vih.dwControlFlags =
+      AMCONTROL_USED | AMCONTROL_COLORINFO_PRESENT | (static_cast<uint32_t>(siting) << 8);
   type.SetFormat(FORMAT_VideoInfo2, vih);
   type.lSampleSize = vih.bmiHeader.biSizeImage;
   type.SetVariableSize();

@@ -23,6 +23,14 @@ struct AspectRatio {
 };
 // The picture aspect of an MPEG-2 aspect_ratio_information code for a
 // picture of `width` x `height`: code 1 means square samples.
+// Where the chroma samples of the decoded 4:2:0 picture sit: MPEG-2 puts
+// them on the left luma column, MPEG-1 between two columns. Announced in
+// dwControlFlags as a colour-info record (AMCONTROL_COLORINFO_PRESENT with
+// the chroma subsampling kind in bits 8 to 11).
+enum class ChromaSiting : uint32_t { Mpeg1 = 1, Mpeg2 = 5 };
+inline constexpr uint32_t AMCONTROL_USED = 0x1;
+inline constexpr uint32_t AMCONTROL_COLORINFO_PRESENT = 0x80;
+
 AspectRatio AspectFromCode(int aspectRatioCode, int width, int height);
 // 100 ns per frame.
 int64_t FrameDurationFromCode(int frameRateCode);
@@ -30,6 +38,7 @@ int64_t FrameDurationFromCode(int frameRateCode);
 // `base` with its VIDEOINFOHEADER2 set for a YUY2 picture of the given
 // size, aspect and frame rate.
 fw::MediaType AnnouncedOutputType(const fw::MediaType& base, int width, int height,
-                                  int aspectRatioCode, int frameRateCode);
+                                  int aspectRatioCode, int frameRateCode,
+                                  ChromaSiting siting = ChromaSiting::Mpeg2);
 
 }  // namespace kovalmo

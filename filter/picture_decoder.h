@@ -4,8 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "decoder/headers.h"
 #include "decoder/picture.h"
@@ -25,11 +28,22 @@ class PictureDecoder {
   virtual ~PictureDecoder() = default;
   // Clears all state; pictures go to `delivery` from then on.
   virtual void Init(uint32_t cpuFlags, PictureDelivery& delivery) = 0;
-  // One piece of elementary stream; times in 100 ns, start 0 = none.
-  virtual void Feed(std::span<const uint8_t> data, int64_t start, int64_t arrival,
+  // One piece of elementary stream; times in 100 ns. `stamp` is the
+  // presentation time of the picture whose start code comes first in it.
+  virtual void Feed(std::span<const uint8_t> data, std::optional<int64_t> stamp, int64_t arrival,
                     bool discontinuity) = 0;
   // Delivers the picture the decoder still holds (end of stream).
   virtual void Flush() = 0;
+  // Drops the pictures the decoder holds and waits for the next picture
+  // header (a flush).
+  virtual void Discard() = 0;
+  // Unstamped pictures delivered from now on count their times from `pts`.
+  virtual void SetRunningTime(int64_t pts) = 0;
+  // True once the stream asked for something the decoder refuses (a picture
+  // size beyond its limits); `reason` says what.
+  virtual bool Refused(std::string* reason) const = 0;
+  // Where the decoder's diagnostic lines go; `error` marks the error stream.
+  virtual void SetDiagnostics(std::function<void(bool error, std::string_view line)> sink) = 0;
   // The shown picture delivered last, or null.
   virtual DecodedPicture* FindNewestShown() = 0;
   // Where the stream's "CC" user-data blocks go; kept across Init.

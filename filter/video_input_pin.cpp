@@ -1,5 +1,6 @@
 #include "filter/video_input_pin.h"
 
+#include <optional>
 #include <span>
 
 #include "filter/decoder_filter.h"
@@ -58,11 +59,12 @@ HRESULT CVideoInputPin::Receive(MediaSample& sample) {
   int64_t start = 0;
   int64_t stop = 0;
   const HRESULT timed = sample.GetTime(&start, &stop);
-  if (Failed(timed)) start = 0;
+  const std::optional<int64_t> stamp =
+      Succeeded(timed) ? std::optional<int64_t>(start) : std::nullopt;
 
   // The stream time at which the sample arrived. Without a clock there is
   // no such time; the sample's own time is the best stand-in.
-  int64_t arrival = start;
+  int64_t arrival = stamp.value_or(0);
   if (ReferenceClock* clock = filter_.Clock()) {
     int64_t now = 0;
     if (Succeeded(clock->GetTime(&now))) arrival = now - filter_.StartTime();
@@ -72,11 +74,11 @@ HRESULT CVideoInputPin::Receive(MediaSample& sample) {
   const MediaType& connection = ConnectionType();
   if (length == kDvdPackSize && connection.majortype == MEDIATYPE_DVD_ENCRYPTED_PACK) {
     const std::span<const uint8_t> payload = DvdPackPayload(data);
-    if (!payload.empty()) decoderFilter_.FeedDecoder(payload, start, arrival, discontinuity);
+    if (!payload.empty()) decoderFilter_.FeedDecoder(payload, stamp, arrival, discontinuity);
     return S_OK;
   }
   if (connection.majortype == MEDIATYPE_Video) {
-    decoderFilter_.FeedDecoder(data, start, arrival, discontinuity);
+    decoderFilter_.FeedDecoder(data, stamp, arrival, discontinuity);
     return S_OK;
   }
   return timed;

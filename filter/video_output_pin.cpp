@@ -62,20 +62,10 @@ HRESULT CVideoOutputPin::Notify(int64_t late) {
   return E_NOTIMPL;
 }
 
-void CVideoOutputPin::SetSnapshotRequest(std::string path) {
-  std::lock_guard fields(fieldsLock_);
-  snapshotPath_ = std::move(path);
-  snapshotWritten_ = false;
-}
-
-void CVideoOutputPin::ClearSnapshotRequest() {
-  std::lock_guard fields(fieldsLock_);
-  snapshotPath_.clear();
-}
-
 void CVideoOutputPin::ResetLastTime() {
   std::lock_guard fields(fieldsLock_);
   lastTime_ = 0;
+  hasLastTime_ = false;
 }
 
 int64_t CVideoOutputPin::LastTime() const {
@@ -98,46 +88,77 @@ int CVideoOutputPin::OutputHeight() const {
   return outputHeight_;
 }
 
-int CVideoOutputPin::DeliverPicture(DecodedPicture& picture) {
+std::optional<MediaType> CVideoOutputPin::Announce(const DecodedPicture& picture) {
+  const int width = picture.visibleWidth > 0 ? picture.visibleWidth : picture.width;
+  const int height = picture.visibleHeight > 0 ? picture.visibleHeight : picture.height;
+  if (picture.aspectRatioCode == announcedAspect_ && picture.frameRateCode == announcedFrameRate_ &&
+      width == announcedWidth_ && height == announcedHeight_ && picture.mpeg1 == announcedMpeg1_)
+    return std::nullopt;
+  announcedMpeg1_ = picture.mpeg1;
+  announcedAspect_ = picture.aspectRatioCode;
+  announcedFrameRate_ = picture.frameRateCode;
+  announcedWidth_ = width;
+  announcedHeight_ = height;
+  MediaType type =
+      AnnouncedOutputType(ConnectionType(), width, height, picture.aspectRatioCode, picture.frameRateCode,
+                          picture.mpeg1 ? ChromaSiting::Mpeg1 : ChromaSiting::Mpeg2);
+  frameDuration_ = FrameDurationFromCode(picture.frameRateCode);
+  if (Failed(Peer()->DynamicQueryAccept(type))) return std::nullopt;
+  const AspectRatio aspect = AspectFromCode(picture.aspectRatioCode, width, height);
+  filter_.NotifyEvent(EC_ASPECT_CHANGED, aspect.x, aspect.y);
+  return type;
+}
+
+int64_t CVideoOutputPin::StampTime(const DecodedPicture& picture, DeliveryKind kind) {
+  // A time of 0 is a time like any other (the first picture of a stream).
+  int64_t t = kind == DeliveryKind::RepeatLater ? lastTime_ + kUnstampedSpacing : picture.pts;
+  // Pictures that do not move on in forward play are pushed apart, by no
+  // more than a frame so that 60 Hz times do not drift.
+  const int64_t spacing =
+      frameDuration_ > 0 ? std::min(kMinimumSpacing, frameDuration_) : kMinimumSpacing;
+  if (hasLastTime_ && decoderFilter_.VideoInput()->SegmentRate() > 0 && t < lastTime_ + spacing)
+    t = lastTime_ + spacing;
+  lastTime_ = t;
+  hasLastTime_ = true;
+  return t;
+}
+
+int CVideoOutputPin::DeliverPicture(DecodedPicture& picture, DeliveryKind kind) {
   if (!IsConnected()) return 0;
   std::unique_lock fields(fieldsLock_);
-
-  std::optional<MediaType> announced;
-  if (picture.aspectRatioCode != announcedAspect_ || picture.frameRateCode != announcedFrameRate_ ||
-      picture.width != announcedWidth_ || picture.height != announcedHeight_) {
-    announcedAspect_ = picture.aspectRatioCode;
-    announcedFrameRate_ = picture.frameRateCode;
-    announcedWidth_ = picture.width;
-    announcedHeight_ = picture.height;
-    MediaType type = AnnouncedOutputType(ConnectionType(), picture.width, picture.height,
-                                         picture.aspectRatioCode, picture.frameRateCode);
-    frameDuration_ = FrameDurationFromCode(picture.frameRateCode);
-    if (Succeeded(Peer()->DynamicQueryAccept(type))) {
-      const AspectRatio aspect =
-          AspectFromCode(picture.aspectRatioCode, picture.width, picture.height);
-      filter_.NotifyEvent(EC_ASPECT_CHANGED, aspect.x, aspect.y);
-      announced = std::move(type);
-    }
-  }
-
-  int64_t t = picture.pts;
-  if (t != 0) {
-    if (t <= lastTime_ + kMinimumSpacing) t = lastTime_ + kMinimumSpacing;
-  } else {
-    t = lastTime_ + kUnstampedSpacing;
-  }
-  lastTime_ = t;
+  std::optional<MediaType> announced = Announce(picture);
+  int64_t t = StampTime(picture, kind);
   picture.pts = t;
+  const int64_t stop = t + std::max<int64_t>(picture.duration, 0);
+
+  // Before the segment's start a picture serves only as a reference, and
+  // the one on show at the start is shown from the start: an accurate seek
+  // shows the target first, at the target time.
+  const CVideoInputPin& in = *decoderFilter_.VideoInput();
+  if (kind == DeliveryKind::Stream && in.SegmentRate() > 0 && t < in.SegmentStart()) {
+    if (stop <= in.SegmentStart()) return 0;
+    t = in.SegmentStart();
+  }
 
   SamplePtr sample;
-  if (GetDeliveryBuffer(&sample, &t, &t, AM_GBF_NOWAIT) != S_OK || !sample) return 0;
+  HRESULT got = S_OK;
+  if (kind == DeliveryKind::Stream) {
+    // Every picture of the stream goes out: wait for a buffer (a flush
+    // ends the wait), letting re-deliveries and snapshots run meanwhile.
+    // Skipping to catch up is the lateness count's job.
+    fields.unlock();
+    got = decoderFilter_.AcquireOutputBuffer(&sample, &t, &stop, 0);
+    fields.lock();
+  } else {
+    got = GetDeliveryBuffer(&sample, &t, &stop, AM_GBF_NOWAIT);
+  }
+  if (got != S_OK || !sample) return 0;
 
   if (const MediaType* requested = sample->GetMediaType()) {
     const auto vih = requested->formattype == FORMAT_VideoInfo2
                          ? requested->FormatAs<VideoInfoHeader2>()
                          : std::nullopt;
     if (!vih) {
-      if (!snapshotPath_.empty()) return 0;
       fields.unlock();
       decoderFilter_.DeliverDownstream(*sample);
       return 0;
@@ -150,17 +171,10 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture) {
   const OutputBuffer out{sample->GetPointer(), static_cast<size_t>(sample->GetSize()),
                          outputWidth_, outputHeight_};
   converter_.Convert(out, picture);
-
-  if (!snapshotPath_.empty()) {
-    snapshotWritten_ =
-        converter_.WriteSnapshot(snapshotPath_, out, announcedWidth_, announcedHeight_);
-    return 0;
-  }
-
   if (CSubpictureInputPin* subpicture = decoderFilter_.SubpictureOverlay())
     subpicture->DrawSubpictures(out, t);
   sample->SetActualDataLength(std::min(sample->GetSize(), outputWidth_ * outputHeight_ * 2));
-  sample->SetTime(&t, &t);
+  sample->SetTime(&t, &stop);
   const int64_t frameDuration = frameDuration_ > 0 ? frameDuration_ : FrameDurationFromCode(0);
   fields.unlock();
   decoderFilter_.DeliverDownstream(*sample);
@@ -168,6 +182,27 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture) {
   const int64_t late = late_;
   if (late <= 0) return 0;
   return static_cast<int>(std::min<int64_t>(late / frameDuration + 1, kMaxLateCount));
+}
+
+bool CVideoOutputPin::WriteSnapshot(DecodedPicture& picture, const std::string& path) {
+  if (!IsConnected()) return false;
+  std::lock_guard fields(fieldsLock_);
+  SamplePtr sample;
+  if (GetDeliveryBuffer(&sample, nullptr, nullptr, AM_GBF_NOWAIT) != S_OK || !sample) return false;
+  // A sample carrying a changed format describes the buffers from then on;
+  // the snapshot writes into it at that geometry.
+  if (const MediaType* requested = sample->GetMediaType()) {
+    const auto vih = requested->formattype == FORMAT_VideoInfo2
+                         ? requested->FormatAs<VideoInfoHeader2>()
+                         : std::nullopt;
+    if (!vih) return false;
+    outputWidth_ = std::abs(vih->bmiHeader.biWidth);
+    outputHeight_ = std::abs(vih->bmiHeader.biHeight);
+  }
+  const OutputBuffer out{sample->GetPointer(), static_cast<size_t>(sample->GetSize()),
+                         outputWidth_, outputHeight_};
+  converter_.Convert(out, picture);
+  return converter_.WriteSnapshot(path, out, announcedWidth_, announcedHeight_);
 }
 
 }  // namespace kovalmo

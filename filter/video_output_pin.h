@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "decoder/picture.h"
@@ -14,6 +15,12 @@
 namespace kovalmo {
 
 class CDecoderFilter;
+
+enum class DeliveryKind {
+  Stream,       // a picture from the decoder: waits for a free output buffer
+  Repeat,       // the latest picture again at its own time; never waits
+  RepeatLater,  // the latest picture again, 333000 after the last time; never waits
+};
 
 class CVideoOutputPin : public fw::BaseOutputPin {
  public:
@@ -31,16 +38,15 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   fw::HRESULT Notify(int64_t late);
 
   // Delivers one picture; returns the late count (0 when nothing went out).
-  int DeliverPicture(DecodedPicture& picture);
+  // A picture of the stream that ends before the segment starts is decoded
+  // for reference only and not pushed.
+  int DeliverPicture(DecodedPicture& picture, DeliveryKind kind = DeliveryKind::Stream);
+  // Converts `picture` into a free output buffer and writes it to `path` as
+  // a BMP instead of delivering it; false when nothing was written.
+  bool WriteSnapshot(DecodedPicture& picture, const std::string& path);
 
   void SetColourControls(const ColourValues& values) { converter_.SetColourControls(values); }
   ColourValues GetColourControls() const { return converter_.GetColourControls(); }
-  // While a path is set, the next delivery writes a snapshot instead.
-  void SetSnapshotRequest(std::string path);
-  void ClearSnapshotRequest();
-  // Did the last snapshot request write its file?
-  bool SnapshotWritten() const { return snapshotWritten_; }
-
   // Forgets the last time stamp, as after a seek.
   void ResetLastTime();
 
@@ -54,18 +60,23 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   PictureConverter& converter_;
   std::atomic<int64_t> late_{0};
 
+  // Announces the picture's format when it differs from the last one; the
+  // type to attach to the next sample when the peer took it.
+  std::optional<fw::MediaType> Announce(const DecodedPicture& picture);
+  int64_t StampTime(const DecodedPicture& picture, DeliveryKind kind);
+
   // Fields shared by the streaming thread and the re-deliveries.
   mutable std::mutex fieldsLock_;
   int64_t lastTime_ = 0;
+  bool hasLastTime_ = false;  // a picture went out since activation or a flush
   int announcedAspect_ = 0;
   int announcedWidth_ = 721;  // matches no picture: the first one announces
   int announcedHeight_ = 481;
   int announcedFrameRate_ = 0;
+  bool announcedMpeg1_ = false;
   int64_t frameDuration_ = 0;
   int outputWidth_ = 720;
   int outputHeight_ = 480;
-  std::string snapshotPath_;
-  bool snapshotWritten_ = false;
 };
 
 }  // namespace kovalmo

@@ -72,6 +72,10 @@ class BaseInputPin : public BasePin {
   virtual HRESULT EndFlush();
   virtual HRESULT EndOfStream() { return CheckStreaming(); }
   virtual HRESULT NewSegment(int64_t start, int64_t stop, double rate);
+  // The last segment (100 ns; stop -1 when open).
+  int64_t SegmentStart() const { return segmentStart_; }
+  int64_t SegmentStop() const { return segmentStop_; }
+  double SegmentRate() const { return segmentRate_; }
   // Both clear a flush or a run-time error left from the last run.
   HRESULT Active() override;
   HRESULT Inactive() override;
@@ -79,9 +83,9 @@ class BaseInputPin : public BasePin {
  private:
   std::atomic<bool> flushing_{false};
   std::atomic<bool> runtimeError_{false};
-  int64_t segmentStart_ = 0;
-  int64_t segmentStop_ = 0;
-  double segmentRate_ = 1.0;
+  std::atomic<int64_t> segmentStart_{0};
+  std::atomic<int64_t> segmentStop_{-1};
+  std::atomic<double> segmentRate_{1.0};
 };
 
 class BaseOutputPin : public BasePin {

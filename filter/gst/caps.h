@@ -3,10 +3,10 @@
 
 namespace kovalmo::gst {
 
-// "Video In": a parsed MPEG-2 video elementary stream (whole pictures), or
-// one 2048-byte DVD video pack a buffer.
+// "Video In": a parsed MPEG-1 or MPEG-2 video elementary stream (whole
+// pictures), or one 2048-byte DVD video pack a buffer.
 inline constexpr char kVideoInCaps[] =
-    "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true; "
+    "video/mpeg, mpegversion=(int)[1, 2], systemstream=(boolean)false, parsed=(boolean)true; "
     "application/x-dvd-pack, content=(string)video";
 // "SubPicture In": one 2048-byte DVD subpicture pack a buffer.
 inline constexpr char kDvdSubpicturePackCaps[] =

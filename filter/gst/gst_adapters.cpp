@@ -5,6 +5,7 @@
 
 #include "filter/gst/caps.h"
 #include "filter/framework/media_type.h"
+#include "filter/media_types.h"
 
 GST_DEBUG_CATEGORY_STATIC(kovalmo_output_debug);
 #define GST_CAT_DEFAULT kovalmo_output_debug
@@ -106,24 +107,45 @@ HRESULT PoolAllocator::SetProperties(const AllocatorProperties& request,
 
 HRESULT PoolAllocator::GetBuffer(SamplePtr* sample, const int64_t* start, const int64_t* stop,
                                  uint32_t flags) {
-  std::lock_guard guard(lock_);
-  if (!pool_) return VFW_E_NOT_COMMITTED;
+  GstBufferPool* pool = nullptr;
+  {
+    std::lock_guard guard(lock_);
+    if (!pool_) return VFW_E_NOT_COMMITTED;
+    pool = GST_BUFFER_POOL(gst_object_ref(pool_));
+  }
+  // The wait happens outside the lock, so that a flush or a state change
+  // can set the pool flushing meanwhile.
   GstBufferPoolAcquireParams params{};
   if (flags & AM_GBF_NOWAIT) params.flags = GST_BUFFER_POOL_ACQUIRE_FLAG_DONTWAIT;
   GstBuffer* buffer = nullptr;
-  if (gst_buffer_pool_acquire_buffer(pool_, &buffer, &params) != GST_FLOW_OK || !buffer) {
-    GST_DEBUG("no free output buffer: the picture is dropped");
-    return VFW_E_TIMEOUT;
+  const GstFlowReturn flow = gst_buffer_pool_acquire_buffer(pool, &buffer, &params);
+  if (flow != GST_FLOW_OK || !buffer) {
+    gst_object_unref(pool);
+    GST_DEBUG("no output buffer (%s)", gst_flow_get_name(flow));
+    return flow == GST_FLOW_EOS ? VFW_E_TIMEOUT : VFW_E_WRONG_STATE;
   }
   auto out = std::make_unique<BufferSample>(buffer);
-  if (!out->GetPointer()) return E_FAIL;
-  out->SetTime(start, stop);
-  if (pendingType_) {
-    out->SetMediaType(&*pendingType_);
-    pendingType_.reset();
+  if (!out->GetPointer()) {
+    gst_object_unref(pool);
+    return E_FAIL;
   }
+  out->SetTime(start, stop);
+  {
+    std::lock_guard guard(lock_);
+    if (pendingType_ && pool == pool_) {
+      out->SetMediaType(&*pendingType_);
+      pendingType_.reset();
+    }
+  }
+  gst_object_unref(pool);
   *sample = std::move(out);
   return S_OK;
+}
+
+void PoolAllocator::SetFlushing(bool flushing) {
+  std::lock_guard guard(lock_);
+  flushing_ = flushing;
+  if (pool_) gst_buffer_pool_set_flushing(pool_, flushing);
 }
 
 void PoolAllocator::Use(GstBufferPool* pool, const MediaType& type) {
@@ -138,6 +160,7 @@ void PoolAllocator::UseLocked(GstBufferPool* pool) {
     gst_object_unref(pool_);
   }
   pool_ = pool;
+  if (pool_ && flushing_) gst_buffer_pool_set_flushing(pool_, TRUE);
 }
 
 void PoolAllocator::Release() {
@@ -173,22 +196,54 @@ HRESULT PadDownstream::Receive(MediaSample& sample) {
   auto* ours = dynamic_cast<BufferSample*>(&sample);
   if (!ours) return E_INVALIDARG;
   if (!video_) EnsureFixedCaps();
+  if (gathering_) {
+    GstBuffer* buffer = ours->Take();
+    gathered_.push_back(gst_buffer_copy_deep(buffer));
+    gst_buffer_unref(buffer);
+    return S_OK;
+  }
   PushPendingSegment();
   const GstFlowReturn flow = gst_pad_push(pad_, ours->Take());
   if (flow != GST_FLOW_OK) flow_ = flow;
   return flow == GST_FLOW_OK ? S_OK : E_FAIL;
 }
 
+void PadDownstream::SetGathering(bool gathering) {
+  if (!gathering) DropGathered();
+  gathering_ = gathering;
+}
+
+GstFlowReturn PadDownstream::PushGathered() {
+  PushPendingSegment();
+  GstFlowReturn flow = GST_FLOW_OK;
+  for (auto it = gathered_.rbegin(); it != gathered_.rend(); ++it) {
+    if (flow == GST_FLOW_OK)
+      flow = gst_pad_push(pad_, *it);
+    else
+      gst_buffer_unref(*it);
+  }
+  gathered_.clear();
+  return flow;
+}
+
+void PadDownstream::DropGathered() {
+  for (GstBuffer* buffer : gathered_) gst_buffer_unref(buffer);
+  gathered_.clear();
+}
+
 HRESULT PadDownstream::BeginFlush() {
+  allocator_.SetFlushing(true);
   return gst_pad_push_event(pad_, gst_event_new_flush_start()) ? S_OK : E_FAIL;
 }
 
 HRESULT PadDownstream::EndFlush() {
-  return gst_pad_push_event(pad_, gst_event_new_flush_stop(TRUE)) ? S_OK : E_FAIL;
+  const bool pushed = gst_pad_push_event(pad_, gst_event_new_flush_stop(TRUE));
+  allocator_.SetFlushing(false);
+  return pushed ? S_OK : E_FAIL;
 }
 
 HRESULT PadDownstream::EndOfStream() {
-  PushPendingSegment();
+  PushGathered();
   return gst_pad_push_event(pad_, gst_event_new_eos()) ? S_OK : E_FAIL;
 }
 
@@ -315,6 +370,11 @@ GstCaps* CapsFromVideoType(const MediaType& type, GstVideoInfo* info) {
   }
   info->fps_n = num;
   info->fps_d = den;
+  if (vih->dwControlFlags & AMCONTROL_COLORINFO_PRESENT) {
+    const auto siting = static_cast<ChromaSiting>((vih->dwControlFlags >> 8) & 0xF);
+    info->chroma_site =
+        siting == ChromaSiting::Mpeg2 ? GST_VIDEO_CHROMA_SITE_MPEG2 : GST_VIDEO_CHROMA_SITE_JPEG;
+  }
   // Pixel aspect from the picture aspect: (X / Y) / (width / height).
   const int64_t parN = static_cast<int64_t>(vih->dwPictAspectRatioX) * height;
   const int64_t parD = static_cast<int64_t>(vih->dwPictAspectRatioY) * width;

@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "filter/framework/allocator.h"
 #include "filter/framework/graph.h"
@@ -45,8 +46,9 @@ class BufferSample : public fw::MediaSample {
   std::optional<fw::MediaType> type_;
 };
 
-// Buffers from a GstBufferPool configured for the negotiated caps, taken
-// without waiting. The first buffer after a (re)configuration carries the
+// Buffers from a GstBufferPool configured for the negotiated caps; without
+// AM_GBF_NOWAIT a request waits until a buffer comes back or the pool is
+// set flushing. The first buffer after a (re)configuration carries the
 // connection's media type, as a renderer attaches a changed format.
 class PoolAllocator : public fw::MemAllocator {
  public:
@@ -66,6 +68,8 @@ class PoolAllocator : public fw::MemAllocator {
   void Use(GstBufferPool* pool, const fw::MediaType& type);
   void Release();
   bool HasPool() const;
+  // While flushing, waiting requests return and new ones fail at once.
+  void SetFlushing(bool flushing);
 
  private:
   void UseLocked(GstBufferPool* pool);
@@ -73,6 +77,7 @@ class PoolAllocator : public fw::MemAllocator {
   const bool plain_;
   mutable std::mutex lock_;
   GstBufferPool* pool_ = nullptr;
+  bool flushing_ = false;
   std::optional<fw::MediaType> pendingType_;
   fw::AllocatorProperties requested_;
 };
@@ -83,6 +88,9 @@ class PadDownstream : public fw::DownstreamPin {
   // `streamStart` is the pad whose stream-start event a later-requested pad
   // copies before its first caps.
   PadDownstream(GstElement* element, GstPad* pad, bool video, GstPad* streamStart = nullptr);
+  ~PadDownstream() override { DropGathered(); }
+  PadDownstream(const PadDownstream&) = delete;
+  PadDownstream& operator=(const PadDownstream&) = delete;
 
   fw::HRESULT QueryAccept(const fw::MediaType& type) override;
   fw::MemAllocator* GetAllocator() override { return &allocator_; }
@@ -99,6 +107,13 @@ class PadDownstream : public fw::DownstreamPin {
   GstFlowReturn TakeFlow();
   bool Negotiated() const { return allocator_.HasPool(); }
   void ReleasePool() { allocator_.Release(); }
+  // Wakes a delivery waiting for a buffer and fails new ones until cleared.
+  void SetFlushing(bool flushing) { allocator_.SetFlushing(flushing); }
+  // While gathering (backwards play), received pictures are kept, copied out
+  // of the pool, until PushGathered pushes them latest first.
+  void SetGathering(bool gathering);
+  GstFlowReturn PushGathered();
+  void DropGathered();
 
  private:
   void PushPendingSegment();
@@ -115,6 +130,8 @@ class PadDownstream : public fw::DownstreamPin {
   std::mutex segmentLock_;
   std::optional<GstSegment> pendingSegment_;
   GstFlowReturn flow_ = GST_FLOW_OK;
+  bool gathering_ = false;
+  std::vector<GstBuffer*> gathered_;
 };
 
 // The element's clock in 100 ns.

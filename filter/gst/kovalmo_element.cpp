@@ -5,6 +5,9 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "decoder/dsp/cpu.h"
 #include "filter/core_decoder.h"
@@ -36,6 +39,15 @@ struct Host {
         events(element) {
     filter.JoinGraph(&events);
     filter.GetPin(0);
+    // Diagnostic lines belong in the debug log: the element's standard
+    // output may be a sink's data (fdsink).
+    filter.SetDiagnostics([element](bool error, std::string_view line) {
+      const std::string text(line.substr(0, line.find('\n')));
+      if (error)
+        GST_WARNING_OBJECT(element, "%s", text.c_str());
+      else
+        GST_DEBUG_OBJECT(element, "%s", text.c_str());
+    });
     // Programs that host the element do not know the feature word; they get
     // the fastest routines this processor runs.
     const uint32_t features = kovalmo::DetectCpuFeatures();
@@ -49,6 +61,12 @@ struct Host {
   ElementClock clock;
   BusEvents events;
   bool discontPending = true;
+  // Backwards play: the rate of the segment, the fragment being received
+  // and the pictures of the later fragment that precede its first key
+  // picture (all in stream order).
+  double rate = 1.0;
+  std::vector<GstBuffer*> reverseFragment;
+  std::vector<GstBuffer*> reverseTail;
   // The last segment from upstream, for a caption pad requested later.
   std::optional<GstSegment> segment;
 };
@@ -134,8 +152,8 @@ GstFlowReturn FlowFromResult(HRESULT hr) {
   return GST_FLOW_ERROR;
 }
 
-GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
-  GstKovalmo* self = Self(parent);
+// Decodes one input buffer (taken over); `discontinuity` as if flagged.
+GstFlowReturn Decode(GstKovalmo* self, GstBuffer* buffer, bool discontinuityFlag) {
   Host& host = *self->host;
   FollowLinks(self);
 
@@ -147,22 +165,30 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   }
   MemorySample sample(std::span<uint8_t>(map.data, map.size));
   sample.SetActualDataLength(static_cast<int32_t>(map.size));
-  // The decoder counts presentation times on from the last time it was
-  // given, one picture duration per picture in display order. Parsers here
-  // stamp every picture in decode order, so only the first buffer after a
-  // discontinuity gives the decoder its time; later stamps would be taken
-  // for the wrong pictures.
-  const bool discontinuity = GST_BUFFER_IS_DISCONT(buffer) || host.discontPending;
+  const bool discontinuity = discontinuityFlag || host.discontPending;
   host.discontPending = false;
   sample.SetDiscontinuity(discontinuity);
-  if (discontinuity && GST_BUFFER_PTS_IS_VALID(buffer)) {
+  // A presentation time belongs to the picture that starts in the buffer.
+  // Parsers of elementary streams give decode times only: the first one
+  // after a discontinuity is the display time of the first picture, and the
+  // decoder counts on from it.
+  if (GST_BUFFER_PTS_IS_VALID(buffer)) {
     const int64_t start = static_cast<int64_t>(GST_BUFFER_PTS(buffer)) / kNsPer100;
     sample.SetTime(&start, nullptr);
+  } else if (discontinuity && GST_BUFFER_DTS_IS_VALID(buffer)) {
+    host.filter.SetRunningTime(static_cast<int64_t>(GST_BUFFER_DTS(buffer)) / kNsPer100);
   }
 
   const HRESULT hr = host.filter.VideoInput()->Receive(sample);
   gst_buffer_unmap(buffer, &map);
   gst_buffer_unref(buffer);
+
+  std::string reason;
+  if (host.filter.DecoderRefused(&reason)) {
+    GST_ELEMENT_ERROR(self, STREAM, DECODE, ("The video cannot be decoded: %s", reason.c_str()),
+                      (nullptr));
+    return GST_FLOW_ERROR;
+  }
 
   // Upstream learns what became of the pictures it completed (flushing,
   // end of stream, nothing linked, errors); a picture dropped for want of a
@@ -170,6 +196,76 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   const GstFlowReturn pushed = host.videoDownstream.TakeFlow();
   if (hr != S_OK && hr != VFW_E_SAMPLE_TIME_NOT_SET) return FlowFromResult(hr);
   return pushed;
+}
+
+// Whether the first picture that starts in `buffer` is an I picture: where
+// backwards play can start decoding. Read from the picture header itself,
+// since parsers do not flag every picture's kind.
+bool StartsIntraPicture(GstBuffer* buffer) {
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return false;
+  bool intra = false;
+  for (gsize i = 0; i + 5 < map.size; ++i) {
+    if (map.data[i] == 0 && map.data[i + 1] == 0 && map.data[i + 2] == 1 && map.data[i + 3] == 0) {
+      // temporal_reference (10 bits), then picture_coding_type (3 bits).
+      intra = ((map.data[i + 5] >> 3) & 7) == 1;
+      break;
+    }
+  }
+  gst_buffer_unmap(buffer, &map);
+  return intra;
+}
+
+// Backwards play: the parser sends the stream in fragments, latest first,
+// each in stream order and flagged as a discontinuity. Each group of
+// pictures from an I picture on is decoded forwards as usual, and its
+// pictures leave in reverse order; what precedes a fragment's first I
+// picture belongs to the group that the next (earlier) fragment completes.
+GstFlowReturn DecodeBackwards(GstKovalmo* self) {
+  Host& host = *self->host;
+  std::vector<GstBuffer*> list = std::move(host.reverseFragment);
+  host.reverseFragment.clear();
+  list.insert(list.end(), host.reverseTail.begin(), host.reverseTail.end());
+  host.reverseTail.clear();
+  GstFlowReturn flow = GST_FLOW_OK;
+  size_t end = list.size();
+  while (end > 0 && flow == GST_FLOW_OK) {
+    size_t key = end;
+    while (key > 0 && !StartsIntraPicture(list[key - 1])) --key;
+    if (key == 0) break;
+    --key;
+    host.filter.DiscardDecoder();
+    for (size_t i = key; i < end && flow == GST_FLOW_OK; ++i)
+      flow = Decode(self, gst_buffer_ref(list[i]), i == key);
+    // The group's last reference picture waits for a successor that is not
+    // part of this group.
+    host.filter.FlushDecoder();
+    const GstFlowReturn pushed = host.videoDownstream.PushGathered();
+    if (flow == GST_FLOW_OK) flow = pushed;
+    end = key;
+  }
+  // What has no key picture yet waits for the earlier fragment.
+  const size_t kept = flow == GST_FLOW_OK ? end : 0;
+  host.reverseTail.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
+  for (size_t i = kept; i < list.size(); ++i) gst_buffer_unref(list[i]);
+  return flow;
+}
+
+void DropBackwardsInput(Host& host) {
+  for (GstBuffer* buffer : host.reverseFragment) gst_buffer_unref(buffer);
+  for (GstBuffer* buffer : host.reverseTail) gst_buffer_unref(buffer);
+  host.reverseFragment.clear();
+  host.reverseTail.clear();
+}
+
+GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
+  GstKovalmo* self = Self(parent);
+  Host& host = *self->host;
+  if (host.rate >= 0) return Decode(self, buffer, GST_BUFFER_IS_DISCONT(buffer));
+  GstFlowReturn flow = GST_FLOW_OK;
+  if (GST_BUFFER_IS_DISCONT(buffer) && !host.reverseFragment.empty()) flow = DecodeBackwards(self);
+  host.reverseFragment.push_back(buffer);
+  return flow;
 }
 
 gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
@@ -196,6 +292,8 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       host.filter.VideoInput()->NewSegment(toTime(segment->start), toTime(segment->stop),
                                            segment->rate);
       host.videoDownstream.SetSegment(*segment);
+      host.rate = segment->rate;
+      host.videoDownstream.SetGathering(segment->rate < 0);
       GST_OBJECT_LOCK(self);
       host.segment = *segment;
       const std::shared_ptr<PadDownstream> line21 = host.line21Downstream;
@@ -210,6 +308,11 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       gst_event_unref(event);
       return TRUE;
     case GST_EVENT_FLUSH_STOP:
+      // Nothing from before a flush is shown or predicted from: the decoder
+      // waits for the next picture header and the next I picture.
+      host.filter.DiscardDecoder();
+      DropBackwardsInput(host);
+      host.videoDownstream.DropGathered();
       host.filter.VideoInput()->EndFlush();
       // A flushing seek restarts the stream times; the new pictures must not
       // be pushed behind the old ones.
@@ -218,6 +321,10 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       gst_event_unref(event);
       return TRUE;
     case GST_EVENT_EOS: {
+      if (host.rate < 0) {
+        DecodeBackwards(self);
+        DropBackwardsInput(host);
+      }
       FollowLinks(self);
       kovalmo::CVideoOutputPin& out = *host.filter.VideoOutput();
       const HRESULT hr = host.filter.VideoInput()->EndOfStream();
@@ -364,8 +471,14 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
   switch (transition) {
     case GST_STATE_CHANGE_READY_TO_PAUSED:
       host.discontPending = true;
+      host.videoDownstream.SetFlushing(false);
       FollowLinks(self);
       host.filter.Pause();
+      break;
+    case GST_STATE_CHANGE_PAUSED_TO_READY:
+      // A picture waiting for an output buffer lets the streaming thread go,
+      // so that the pads can be deactivated.
+      host.videoDownstream.SetFlushing(true);
       break;
     case GST_STATE_CHANGE_PAUSED_TO_PLAYING: {
       GstClock* clock = gst_element_get_clock(element);
@@ -451,6 +564,7 @@ gboolean Snapshot(GstKovalmo* self, const gchar* path) {
 
 void Finalize(GObject* object) {
   GstKovalmo* self = GST_KOVALMO(object);
+  DropBackwardsInput(*self->host);
   delete self->host;
   self->host = nullptr;
   G_OBJECT_CLASS(gst_kovalmo_parent_class)->finalize(object);

@@ -70,11 +70,13 @@ TEST(VideoInput, ElementaryStreamSamplesAreFedWhole) {
   DeliveryRig rig;
   ASSERT_EQ(Send(*rig.filter, std::vector<uint8_t>(2048, 1)), S_OK);
   ASSERT_EQ(Send(*rig.filter, std::vector<uint8_t>(10, 2), 400000), S_OK);
+  ASSERT_EQ(Send(*rig.filter, std::vector<uint8_t>(10, 3), 0), S_OK);
   ASSERT_EQ(Send(*rig.filter, {}), S_OK);
-  ASSERT_EQ(rig.decoder->feeds.size(), 2u);
+  ASSERT_EQ(rig.decoder->feeds.size(), 3u);
   EXPECT_EQ(rig.decoder->feeds[0].data.size(), 2048u);
-  EXPECT_EQ(rig.decoder->feeds[0].start, 0) << "no time stamp gives 0";
+  EXPECT_FALSE(rig.decoder->feeds[0].start) << "no time stamp gives none";
   EXPECT_EQ(rig.decoder->feeds[1].start, 400000);
+  EXPECT_EQ(rig.decoder->feeds[2].start, 0) << "0 is a time";
 }
 
 TEST(VideoInput, ArrivalTimeIsClockTimeSinceRunOrTheSampleTimeWithoutClock) {
@@ -113,20 +115,50 @@ TEST(VideoInput, EndOfStreamDeliversTheHeldPictureFirst) {
 }
 
 TEST(Delivery, TimeStampsKeepPicturesApart) {
-  DeliveryRig rig;
-  const int64_t in[] = {0, 1000, 1000000, 1100000};
-  const int64_t out[] = {333000, 499833, 1000000, 1166833};
-  for (int64_t pts : in) rig.Deliver(rig.Picture(pts));
-  ASSERT_EQ(rig.videoOut.received.size(), 4u);
-  for (size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(rig.videoOut.received[i].start, out[i]);
-    EXPECT_EQ(rig.videoOut.received[i].stop, out[i]);
-    EXPECT_EQ(rig.pictures[i]->pts, out[i]) << "the time is written back";
+  struct Case {
+    int frameRateCode;
+    std::vector<int64_t> in;
+    std::vector<int64_t> out;
+  };
+  const Case cases[] = {
+      // 0 is the first picture's time, not a missing one; pictures that do
+      // not move on are pushed half a 60 Hz frame apart.
+      {3, {0, 1000, 1000000, 1100000}, {0, 166833, 1000000, 1166833}},
+      // 60 Hz pictures keep their own spacing, which is below that.
+      {8, {0, 166667, 333334, 500001}, {0, 166667, 333334, 500001}},
+  };
+  for (const Case& c : cases) {
+    DeliveryRig rig;
+    for (int64_t pts : c.in) {
+      DecodedPicture& picture = rig.Picture(pts, 352, 288, 2, c.frameRateCode);
+      picture.duration = 400000;
+      rig.Deliver(picture);
+    }
+    ASSERT_EQ(rig.videoOut.received.size(), c.out.size());
+    for (size_t i = 0; i < c.out.size(); ++i) {
+      EXPECT_EQ(rig.videoOut.received[i].start, c.out[i]);
+      EXPECT_EQ(rig.videoOut.received[i].stop, c.out[i] + 400000) << "stop = start + duration";
+      EXPECT_EQ(rig.pictures[i]->pts, c.out[i]) << "the time is written back";
+    }
+    EXPECT_EQ(rig.videoOut.allocator.lastFlags & AM_GBF_NOWAIT, 0u)
+        << "stream pictures wait for a buffer";
+    rig.filter->Stop();
+    rig.filter->Run(0);
+    EXPECT_EQ(rig.filter->VideoOutput()->LastTime(), 0) << "activation clears the last time";
   }
-  EXPECT_EQ(rig.videoOut.allocator.lastFlags, AM_GBF_NOWAIT);
-  rig.filter->Stop();
-  rig.filter->Run(0);
-  EXPECT_EQ(rig.filter->VideoOutput()->LastTime(), 0) << "activation clears the last time";
+}
+
+TEST(Delivery, PicturesEndingBeforeTheSegmentStartAreNotPushed) {
+  DeliveryRig rig;
+  rig.filter->VideoInput()->NewSegment(1000000, -1, 1.0);
+  for (int64_t pts : {200000, 600000, 800000, 1200000}) {
+    DecodedPicture& picture = rig.Picture(pts);
+    picture.duration = 400000;
+    rig.Deliver(picture);
+  }
+  ASSERT_EQ(rig.videoOut.received.size(), 2u);
+  EXPECT_EQ(rig.videoOut.received[0].start, 1000000) << "the picture on show at the start";
+  EXPECT_EQ(rig.videoOut.received[0].stop, 1200000);
 }
 
 TEST(Delivery, LateCountFromTheRenderersLateness) {

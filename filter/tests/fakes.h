@@ -22,7 +22,7 @@ namespace kovalmo::test {
 
 struct FeedCall {
   std::vector<uint8_t> data;
-  int64_t start;
+  std::optional<int64_t> start;
   int64_t arrival;
   bool discontinuity;
 };
@@ -33,7 +33,7 @@ class FakeDecoder : public PictureDecoder {
     initFlags.push_back(cpuFlags);
     delivery_ = &delivery;
   }
-  void Feed(std::span<const uint8_t> data, int64_t start, int64_t arrival,
+  void Feed(std::span<const uint8_t> data, std::optional<int64_t> start, int64_t arrival,
             bool discontinuity) override {
     feeds.push_back({{data.begin(), data.end()}, start, arrival, discontinuity});
     log->push_back("feed");
@@ -48,6 +48,10 @@ class FakeDecoder : public PictureDecoder {
     if (held) Deliver(*held);
   }
   DecodedPicture* FindNewestShown() override { return newest; }
+  void Discard() override { log->push_back("discard"); }
+  void SetRunningTime(int64_t) override {}
+  bool Refused(std::string*) const override { return false; }
+  void SetDiagnostics(std::function<void(bool, std::string_view)>) override {}
 
   // Delivers as the core does; returns the late count.
   int Deliver(DecodedPicture& picture) {

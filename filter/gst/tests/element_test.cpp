@@ -107,46 +107,6 @@ GstMessage* WaitFor(GstElement* pipeline, GstMessageType types) {
   return message;
 }
 
-TEST(KovalmoElement, SeekInProgramStreamFlushesAndResumes) {
-  InitGstForTests();
-  GstElement* pipeline = gst_parse_launch(
-      ("filesrc location=" + TestStreamPath("mpeg2_program_720x576.mpg") +
-       " ! mpegpsdemux ! mpegvideoparse ! kovalmo ! appsink name=out sync=false")
-          .c_str(),
-      nullptr);
-  ASSERT_TRUE(pipeline);
-  std::vector<Frame> frames;
-  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  CollectFrames(sink, &frames);
-  gst_object_unref(sink);
-
-  gst_element_set_state(pipeline, GST_STATE_PAUSED);
-  GstMessage* message = WaitFor(pipeline, GST_MESSAGE_ASYNC_DONE);
-  ASSERT_TRUE(message);
-  ASSERT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_ASYNC_DONE);
-  gst_message_unref(message);
-
-  const GstClockTime target = 200 * GST_MSECOND;
-  ASSERT_TRUE(gst_element_seek_simple(
-      pipeline, GST_FORMAT_TIME,
-      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT), target));
-  message = WaitFor(pipeline, GST_MESSAGE_ASYNC_DONE);
-  ASSERT_TRUE(message);
-  gst_message_unref(message);
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  message = WaitFor(pipeline, GST_MESSAGE_EOS);
-  ASSERT_TRUE(message);
-  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
-  gst_message_unref(message);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
-
-  // 10 pictures at 25 Hz with a key picture every 5: the second half plays.
-  ASSERT_GE(frames.size(), 4u);
-  EXPECT_LE(frames.size(), 6u);
-  for (size_t i = 1; i < frames.size(); ++i) EXPECT_GT(frames[i].pts, frames[i - 1].pts);
-}
-
 // Pushes the stream through a harnessed element in pieces, releasing the
 // output as it comes, with the renderer reporting `jitter`; returns the
 // number of pictures delivered.

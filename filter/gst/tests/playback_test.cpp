@@ -1,0 +1,407 @@
+// Kovalmo in the pipelines a player builds, each script run through Kovalmo
+// and through the stock decoder on the same stream: seeks, steps, rates,
+// reverse play, every picture to a slow consumer, caps and errors.
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "decoder/tests/test_streams.h"
+#include "filter/gst/tests/gst_test_support.h"
+
+namespace kovalmo::gst::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kKovalmo[] = "kovalmo";
+constexpr char kStock[] = "avdec_mpeg2video";
+
+struct Container {
+  const char* stream;
+  const char* demux;  // up to and including the parser
+};
+
+const Container kElementary{"mpeg2_gops_352x288.m2v", "mpegvideoparse"};
+const Container kProgram{"mpeg2_program_ac3_720x576.mpg", "mpegpsdemux ! queue ! mpegvideoparse"};
+const Container kTransport{"mpeg2_transport_720x576.ts", "tsdemux ! queue ! mpegvideoparse"};
+
+// `decoder` between the container's parser and a luma-only app sink.
+std::string Pipeline(const Container& c, const std::string& decoder, const std::string& sink = "") {
+  return "filesrc location=" + TestStreamPath(c.stream) + " ! " + c.demux + " ! " + decoder +
+         " ! videoconvert ! video/x-raw,format=GRAY8 ! " +
+         (sink.empty() ? "appsink name=out sync=false" : sink);
+}
+
+// One picture as the sink saw it: its time and its luma plane.
+struct Shot {
+  GstClockTime pts = GST_CLOCK_TIME_NONE;
+  std::vector<uint8_t> luma;
+};
+
+double Psnr(const Shot& a, const Shot& b) {
+  if (a.luma.size() != b.luma.size() || a.luma.empty()) return 0;
+  double sum = 0;
+  for (size_t i = 0; i < a.luma.size(); ++i) {
+    const double d = double(a.luma[i]) - double(b.luma[i]);
+    sum += d * d;
+  }
+  if (sum == 0) return 99;
+  return 10 * std::log10(255.0 * 255.0 * double(a.luma.size()) / sum);
+}
+
+// A pipeline driven the way a player drives it, paused unless told.
+class Player {
+ public:
+  explicit Player(const std::string& description) {
+    InitGstForTests();
+    pipeline_ = gst_parse_launch(description.c_str(), nullptr);
+    if (pipeline_) sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
+    if (!sink_) return;
+    // The sink blocks each buffer it prerolls in its chain, so the last one
+    // to enter is the picture on show while paused.
+    GstPad* pad = gst_element_get_static_pad(sink_, "sink");
+    gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, Arrived, this, nullptr);
+    gst_object_unref(pad);
+  }
+  ~Player() {
+    if (!pipeline_) return;
+    gst_element_set_state(pipeline_, GST_STATE_NULL);
+    if (sink_) gst_object_unref(sink_);
+    gst_object_unref(pipeline_);
+  }
+  Player(const Player&) = delete;
+  Player& operator=(const Player&) = delete;
+
+  bool Pause() {
+    gst_element_set_state(pipeline_, GST_STATE_PAUSED);
+    return Wait(GST_MESSAGE_ASYNC_DONE);
+  }
+  bool Seek(double rate, GstSeekFlags flags, GstClockTime start,
+            GstClockTime stop = GST_CLOCK_TIME_NONE) {
+    const bool sent = gst_element_seek(
+        pipeline_, rate, GST_FORMAT_TIME, static_cast<GstSeekFlags>(flags | GST_SEEK_FLAG_FLUSH),
+        GST_SEEK_TYPE_SET, start, stop == GST_CLOCK_TIME_NONE ? GST_SEEK_TYPE_NONE : GST_SEEK_TYPE_SET,
+        stop);
+    return sent && Wait(GST_MESSAGE_ASYNC_DONE);
+  }
+  // Steps `count` pictures while paused.
+  bool Step(guint64 count) {
+    if (!gst_element_send_event(pipeline_,
+                                gst_event_new_step(GST_FORMAT_BUFFERS, count, 1.0, TRUE, FALSE)))
+      return false;
+    return Wait(GST_MESSAGE_ASYNC_DONE);
+  }
+  // The picture the sink holds now.
+  Shot Current() {
+    std::lock_guard guard(lock_);
+    return last_;
+  }
+  // Plays to the end; every picture the sink renders, in order.
+  std::vector<Shot> PlayToEnd() {
+    std::vector<Shot> shots;
+    gst_element_set_state(pipeline_, GST_STATE_PLAYING);
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink_), 20 * GST_SECOND)) {
+      shots.push_back(FromSample(sample));
+      gst_sample_unref(sample);
+    }
+    return shots;
+  }
+  bool Valid() const { return pipeline_ && sink_; }
+  GstElement* Element() const { return pipeline_; }
+
+ private:
+  static GstPadProbeReturn Arrived(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* self = static_cast<Player*>(data);
+    Shot shot = FromBuffer(GST_PAD_PROBE_INFO_BUFFER(info));
+    std::lock_guard guard(self->lock_);
+    self->last_ = std::move(shot);
+    return GST_PAD_PROBE_OK;
+  }
+  static Shot FromSample(GstSample* sample) { return FromBuffer(gst_sample_get_buffer(sample)); }
+  static Shot FromBuffer(GstBuffer* buffer) {
+    Shot shot;
+    shot.pts = GST_BUFFER_PTS(buffer);
+    GstMapInfo map;
+    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+      shot.luma.assign(map.data, map.data + map.size);
+      gst_buffer_unmap(buffer, &map);
+    }
+    return shot;
+  }
+  bool Wait(GstMessageType type) {
+    GstBus* bus = gst_element_get_bus(pipeline_);
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, 20 * GST_SECOND, static_cast<GstMessageType>(type | GST_MESSAGE_ERROR));
+    gst_object_unref(bus);
+    if (!message) return false;
+    const bool ok = GST_MESSAGE_TYPE(message) == type;
+    gst_message_unref(message);
+    return ok;
+  }
+
+  GstElement* pipeline_ = nullptr;
+  GstElement* sink_ = nullptr;
+  std::mutex lock_;
+  Shot last_;
+};
+
+constexpr GstSeekFlags kAccurate = GST_SEEK_FLAG_ACCURATE;
+constexpr GstSeekFlags kKeyUnit = GST_SEEK_FLAG_KEY_UNIT;
+
+// Pause, then accurate and key-unit seeks forward and back, each followed
+// by steps of one picture: the picture shown after every move.
+std::vector<Shot> SeekAndStepScript(const std::string& description) {
+  Player player(description);
+  std::vector<Shot> shots;
+  if (!player.Valid() || !player.Pause()) return shots;
+  shots.push_back(player.Current());
+  struct Move {
+    GstSeekFlags flags;
+    GstClockTime target;
+  };
+  const Move moves[] = {{kAccurate, 1700 * GST_MSECOND},
+                        {kKeyUnit, 2300 * GST_MSECOND},
+                        {kAccurate, 500 * GST_MSECOND},
+                        {kAccurate, 3100 * GST_MSECOND}};
+  for (const Move& move : moves) {
+    if (!player.Seek(1.0, move.flags, move.target)) return shots;
+    shots.push_back(player.Current());
+    for (int step = 0; step < 5; ++step) {
+      if (!player.Step(1)) return shots;
+      shots.push_back(player.Current());
+    }
+  }
+  return shots;
+}
+
+void ExpectSameShots(const std::vector<Shot>& ours, const std::vector<Shot>& stock) {
+  ASSERT_EQ(ours.size(), stock.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    EXPECT_EQ(ours[i].pts, stock[i].pts) << "shot " << i;
+    EXPECT_GE(Psnr(ours[i], stock[i]), 40.0) << "shot " << i;
+  }
+}
+
+class Containers : public ::testing::TestWithParam<Container> {};
+
+TEST_P(Containers, SeeksAndStepsShowWhatTheStockDecoderShows) {
+  const std::vector<Shot> stock = SeekAndStepScript(Pipeline(GetParam(), kStock));
+  ASSERT_EQ(stock.size(), 25u) << "the stock decoder runs the whole script";
+  ExpectSameShots(SeekAndStepScript(Pipeline(GetParam(), kKovalmo)), stock);
+}
+
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Containers,
+                         ::testing::Values(kElementary, kProgram, kTransport),
+                         [](const auto& param) {
+                           return std::string(param.param.demux).substr(0, 6) == "mpegvi"
+                                      ? std::string("Elementary")
+                                      : std::string(param.param.demux).substr(0, 2) == "ts"
+                                            ? std::string("Transport")
+                                            : std::string("Program");
+                         });
+
+// Plays from `start` at `rate` to the end; the times of the pictures.
+std::vector<GstClockTime> PlayTimes(const std::string& description, double rate,
+                                    GstClockTime start) {
+  std::vector<GstClockTime> times;
+  Player player(description);
+  if (!player.Valid() || !player.Pause() || !player.Seek(rate, kAccurate, start)) return times;
+  for (const Shot& shot : player.PlayToEnd()) times.push_back(shot.pts);
+  return times;
+}
+
+struct RateCase {
+  Container container;
+  double rate;
+  GstClockTime start;
+};
+
+class Rates : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(Rates, PlayLikeTheStockDecoderWithRisingTimes) {
+  const RateCase& c = GetParam();
+  const std::vector<GstClockTime> stock = PlayTimes(Pipeline(c.container, kStock), c.rate, c.start);
+  ASSERT_GE(stock.size(), 2u);
+  const std::vector<GstClockTime> ours = PlayTimes(Pipeline(c.container, kKovalmo), c.rate, c.start);
+  EXPECT_EQ(ours, stock);
+  for (size_t i = 1; i < ours.size(); ++i) EXPECT_GT(ours[i], ours[i - 1]) << "picture " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KovalmoPlayback, Rates,
+    ::testing::Values(RateCase{kElementary, 2.0, 0}, RateCase{kElementary, 0.5, 300 * GST_MSECOND},
+                      // Near the end the stream still plays out what is left.
+                      RateCase{kElementary, 1.0, 1000 * GST_MSECOND},
+                      RateCase{kProgram, 2.0, 1000 * GST_MSECOND}, RateCase{kProgram, 0.5, 0},
+                      RateCase{kTransport, 2.0, 0}, RateCase{kTransport, 0.5, 2000 * GST_MSECOND}));
+
+// Counts the buffers that reach the element named "out" in a run to the end.
+size_t PicturesThrough(const std::string& description) {
+  InitGstForTests();
+  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+  if (!pipeline) return 0;
+  GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  std::atomic<size_t> count{0};
+  GstPad* pad = gst_element_get_static_pad(out, "sink");
+  gst_pad_add_probe(
+      pad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        ++*static_cast<std::atomic<size_t>*>(data);
+        return GST_PAD_PROBE_OK;
+      },
+      &count, nullptr);
+  gst_object_unref(pad);
+  gst_object_unref(out);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  const bool eos = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+  if (message) gst_message_unref(message);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return eos ? count.load() : 0;
+}
+
+std::string ThirtyPictures(const std::string& tail) {
+  return "filesrc location=" + TestStreamPath(kElementary.stream) + " ! mpegvideoparse ! kovalmo ! " + tail;
+}
+
+TEST(KovalmoPlayback, ConsumersThatHoldBuffersGetEveryPicture) {
+  EXPECT_EQ(PicturesThrough(ThirtyPictures("queue ! fakesink name=out sync=true")), 30u);
+  EXPECT_EQ(PicturesThrough(ThirtyPictures("queue max-size-buffers=0 max-size-time=0 "
+                                           "max-size-bytes=0 ! fakesink name=out async=false "
+                                           "sync=true")),
+            30u);
+
+  const fs::path file = fs::temp_directory_path() / ("kovalmo-pictures-" + std::to_string(getpid()));
+  EXPECT_EQ(PicturesThrough(ThirtyPictures("filesink name=out location=" + file.string())), 30u);
+  EXPECT_EQ(fs::file_size(file), 30u * 352 * 288 * 2);
+  fs::remove(file);
+}
+
+TEST(KovalmoPlayback, SlowlyReadAppSinkGetsEveryPicture) {
+  Player player(ThirtyPictures("appsink name=out sync=false"));
+  ASSERT_TRUE(player.Valid());
+  gst_element_set_state(player.Element(), GST_STATE_PLAYING);
+  size_t pictures = 0;
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(player.Element()), "out");
+  while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 5 * GST_SECOND)) {
+    ++pictures;
+    gst_sample_unref(sample);
+    g_usleep(20000);
+  }
+  EXPECT_TRUE(gst_app_sink_is_eos(GST_APP_SINK(sink)));
+  gst_object_unref(sink);
+  EXPECT_EQ(pictures, 30u);
+}
+
+// The caps fields a player reads, as the stock decoder announces them.
+std::string AnnouncedCaps(const std::string& stream, const std::string& decoder) {
+  InitGstForTests();
+  const std::string description = "filesrc location=" + TestStreamPath(stream) +
+                                  " ! mpegvideoparse ! " + decoder + " ! fakesink name=out";
+  GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+  if (!pipeline) return "";
+  gst_element_set_state(pipeline, GST_STATE_PAUSED);
+  gst_element_get_state(pipeline, nullptr, nullptr, 20 * GST_SECOND);
+  GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  GstPad* pad = gst_element_get_static_pad(out, "sink");
+  GstCaps* caps = gst_pad_get_current_caps(pad);
+  std::string fields;
+  if (caps) {
+    GstStructure* s = gst_structure_copy(gst_caps_get_structure(caps, 0));
+    // The pixel layout and colour description differ by design.
+    gst_structure_remove_fields(s, "format", "colorimetry", "interlace-mode", nullptr);
+    gchar* text = gst_structure_to_string(s);
+    fields = text;
+    g_free(text);
+    gst_structure_free(s);
+    gst_caps_unref(caps);
+  }
+  gst_object_unref(pad);
+  gst_object_unref(out);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+  return fields;
+}
+
+class Caps : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Caps, SizeAspectRateAndSitingAreTheStockDecoders) {
+  const std::string stock = AnnouncedCaps(GetParam(), kStock);
+  ASSERT_FALSE(stock.empty());
+  EXPECT_EQ(AnnouncedCaps(GetParam(), kKovalmo), stock);
+}
+
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Caps,
+                         ::testing::Values("mpeg2_1920x1080.m2v", "mpeg2_interlaced_720x576.m2v",
+                                           "mpeg2_options_720x480.m2v", "mpeg2enc_dvd_720x576.m2v",
+                                           "mpeg1_vcd_352x240.m1v"));
+
+TEST(KovalmoPlayback, RefusedPictureSizePostsAnError) {
+  const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath("mpeg2_2048x1152.m2v") +
+                                      " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
+  EXPECT_FALSE(run.eos);
+  EXPECT_NE(run.error.find("2048x1152"), std::string::npos) << run.error;
+  EXPECT_TRUE(run.frames.empty());
+}
+
+// Plays an elementary stream of `pictures` at 25 Hz backwards from its end.
+struct BackwardsCase {
+  const char* stream;
+  int pictures;
+};
+
+std::vector<Shot> PlayBackwards(const BackwardsCase& c, const std::string& decoder) {
+  Player player(Pipeline(Container{c.stream, "mpegvideoparse"}, decoder));
+  if (!player.Valid() || !player.Pause()) return {};
+  if (!player.Seek(-1.0, kAccurate, 0, static_cast<GstClockTime>(c.pictures) * 40 * GST_MSECOND))
+    return {};
+  return player.PlayToEnd();
+}
+
+class Backwards : public ::testing::TestWithParam<BackwardsCase> {};
+
+TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
+  // The stock decoder, like ours, cannot show the B pictures that open a
+  // group predicted from the group before; and it stamps the rest of such a
+  // group as if they had not been there. So each picture is checked against
+  // the picture the stock decoder shows at that time in forward play.
+  const std::vector<Shot> stockBackwards = PlayBackwards(GetParam(), kStock);
+  ASSERT_GE(stockBackwards.size(), 5u);
+  Player forwardPlayer(Pipeline(Container{GetParam().stream, "mpegvideoparse"}, kStock));
+  const std::vector<Shot> forward = forwardPlayer.PlayToEnd();
+  ASSERT_EQ(forward.size(), static_cast<size_t>(GetParam().pictures));
+
+  const std::vector<Shot> ours = PlayBackwards(GetParam(), kKovalmo);
+  EXPECT_GE(ours.size(), stockBackwards.size());
+  for (size_t i = 0; i < ours.size(); ++i) {
+    if (i > 0) {
+      EXPECT_LT(ours[i].pts, ours[i - 1].pts) << "picture " << i;
+    }
+    const auto same = std::find_if(forward.begin(), forward.end(),
+                                   [&](const Shot& shot) { return shot.pts == ours[i].pts; });
+    ASSERT_NE(same, forward.end()) << "picture " << i << " at " << ours[i].pts;
+    EXPECT_GE(Psnr(ours[i], *same), 40.0) << "picture " << i << " at " << ours[i].pts;
+  }
+}
+
+// Closed groups; open groups whose last B picture is the stream's last.
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Backwards,
+                         ::testing::Values(BackwardsCase{"mpeg2_gops_352x288.m2v", 30},
+                                           BackwardsCase{"mpeg2_progressive_352x288.m2v", 12}));
+
+}  // namespace
+}  // namespace kovalmo::gst::test
