@@ -9,8 +9,8 @@
 int main() {
   using namespace kovalmo;
   using namespace kovalmo::ieee1180;
-  std::printf("%-9s %-11s %6s %10s %10s %10s %10s\n", "transform", "range", "peak", "pixel mse", "mse",
-              "pixel mean", "mean");
+  std::printf("%-9s %-11s %6s %10s %10s %10s %10s\n", "transform", "range", "peak", "pixel mse", "mse", "pixel mean",
+              "mean");
   for (const NamedTransform& t : kTransforms) {
     for (const Range& range : kRanges) {
       const Figures f = Measure(t.transform, range.low, range.high, range.sign);

@@ -3,13 +3,12 @@
 // traps when an answer breaks the reader's limits.
 #include <unistd.h>
 
+#include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <cstdio>
 #include <span>
 #include <string>
-
-#include <QString>
-#include <QStringList>
 
 #include "player/skin/skin_ini.h"
 
@@ -51,8 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
 
   const solvanta::CSkinIni ini(QString::fromStdString(path));
-  for (const QString& section : NamedSections(QString::fromUtf8(reinterpret_cast<const char*>(data),
-                                                                static_cast<qsizetype>(size)))) {
+  for (const QString& section :
+       NamedSections(QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)))) {
     QStringList keys;
     const bool found = ini.GetKeys(section, keys);
     Check(found == !keys.isEmpty());

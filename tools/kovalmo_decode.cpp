@@ -108,13 +108,17 @@ class PictureWriter : public kovalmo::StampingSink {
   PictureWriter(Format format, std::FILE* out) : format_(format), out_(out) {}
 
   uint32_t shown() const { return shown_; }
+  uint32_t notWritten() const { return notWritten_; }
   int width() const { return width_; }
   int height() const { return height_; }
   bool failed() const { return failed_; }
 
  protected:
   int DeliverPicture(kovalmo::DecodedPicture& p) override {
-    if (failed_) return 0;
+    if (failed_) {
+      ++notWritten_;
+      return 0;
+    }
     const int w = p.visibleWidth;
     const int h = p.visibleHeight;
     if (format_ == Format::Y4m) {
@@ -128,6 +132,7 @@ class PictureWriter : public kovalmo::StampingSink {
                      "size, so the output ends here (use --format i420 or md5)\n",
                      width_, height_, w, h, p.displayIndex);
         failed_ = true;
+        ++notWritten_;
         return 0;
       }
       std::fputs("FRAME\n", out_);
@@ -167,6 +172,7 @@ class PictureWriter : public kovalmo::StampingSink {
   Format format_;
   std::FILE* out_;
   uint32_t shown_ = 0;
+  uint32_t notWritten_ = 0;  // delivered after the output had to stop
   int width_ = 0;
   int height_ = 0;
   bool failed_ = false;
@@ -231,7 +237,7 @@ int main(int argc, char** argv) {
 
   const uint32_t total = decoder->picturesInDisplayOrder();
   std::fprintf(stderr, "kovalmo-decode: %u pictures shown, %u skipped, %dx%d, %.3f s (%.1f pictures/s)\n",
-               writer.shown(), total - writer.shown(), writer.width(), writer.height(), seconds,
+               writer.shown(), total - writer.shown() - writer.notWritten(), writer.width(), writer.height(), seconds,
                seconds > 0 ? writer.shown() / seconds : 0.0);
   if (writeFailed) Fail("cannot write " + (options.output == "-" ? std::string("to standard output") : options.output));
   if (decoder->sizeRefused()) return 1;

@@ -190,6 +190,7 @@ TEST(KovalmoDecodeTest, SizeChangeShowsEveryPictureButEndsY4mBeforeTheNewSize) {
   const std::string header = FirstLine(y4m.out);
   EXPECT_EQ(header.rfind("YUV4MPEG2 W16 H16 ", 0), 0u) << header;
   EXPECT_EQ(y4m.out.size(), header.size() + 1 + 6 + 16 * 16 * 3 / 2) << "one FRAME of 16x16 and nothing more";
+  EXPECT_NE(y4m.err.find("1 pictures shown, 0 skipped"), std::string::npos) << y4m.err;
 }
 
 TEST(KovalmoDecodeTest, OversizedStreamIsRefused) {
