@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "decoder/decoder.h"
 #include "decoder/dsp/cpu.h"
+#include "decoder/tests/stream_builder.h"
 #include "decoder/tests/test_streams.h"
 #include "filter/gst/tests/gst_test_support.h"
 #include "filter/subpicture/tests/caption_stream.h"
@@ -74,11 +77,15 @@ TEST_P(ElementaryStreams, DecodeLikeTheCoreDecoder) {
   const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath(name) +
                                       " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
   ExpectSamePictures(run, ReferencePictures(ReadTestStream(name)));
+  // 25 Hz streams: the first picture is at 0, the next a frame later.
+  ASSERT_GE(run.frames.size(), 2u);
+  EXPECT_EQ(run.frames[0].pts, 0u);
+  EXPECT_EQ(run.frames[1].pts, 40 * GST_MSECOND);
 }
 
 INSTANTIATE_TEST_SUITE_P(KovalmoElement, ElementaryStreams,
                          ::testing::Values("mpeg2_progressive_352x288.m2v",
-                                           "mpeg2_interlaced_720x576.m2v"));
+                                           "mpeg2_interlaced_720x576.m2v", "mpeg1_352x288.m1v"));
 
 TEST(KovalmoElement, ProgramStreamDecodesLikeTheCoreDecoder) {
   const std::string name = "mpeg2_program_720x576.mpg";
@@ -115,7 +122,7 @@ size_t PicturesDeliveredWithJitter(GstClockTimeDiff jitter, GstHarness** keep = 
   GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
   gst_harness_set_src_caps_str(
       h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
-  gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, 0));
+  gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, GST_SECOND));
   const std::vector<uint8_t> stream = ReadTestStream("mpeg2_progressive_352x288.m2v");
   size_t delivered = 0;
   const auto drain = [&] {
@@ -294,6 +301,64 @@ TEST(KovalmoElement, UnlinkedLine21PadDoesNotDisturbVideo) {
   ASSERT_TRUE(unlinked.error.empty()) << unlinked.error;
   EXPECT_EQ(run.frames.size(), 12u);
   EXPECT_EQ(unlinked.frames.size(), 12u);
+}
+
+// Debug-log lines of the "kovalmo" category, gathered while a test runs.
+void GatherLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint,
+               GObject*, GstDebugMessage* message, gpointer data) {
+  if (std::string(gst_debug_category_get_name(category)) != "kovalmo") return;
+  static_cast<std::vector<std::string>*>(data)->push_back(gst_debug_message_get(message));
+}
+
+// A field-picture pair makes the decoder write its "Notice!" line; inside
+// the element that line goes to the debug log, never to standard output
+// (which may carry fdsink's pictures).
+TEST(KovalmoElement, DiagnosticLinesGoToTheDebugLogNotStandardOutput) {
+  namespace sb = kovalmo::testing;
+  InitGstForTests();
+  sb::CodingExtension top;
+  top.structure = kTopField;
+  sb::CodingExtension bottom;
+  bottom.structure = kBottomField;
+  const std::vector<uint8_t> stream = sb::Join(
+      {sb::SequenceHeader(32, 32), sb::SequenceExtension(0), sb::GroupHeader(),
+       sb::PictureHeader(kPictureI), sb::PictureCodingExtension(top), sb::FlatIntraSlice(1, 100),
+       sb::PictureHeader(kPictureI), sb::PictureCodingExtension(bottom),
+       sb::FlatIntraSlice(1, 100), sb::SequenceEnd()});
+
+  std::vector<std::string> log;
+  gst_debug_set_threshold_for_name("kovalmo", GST_LEVEL_DEBUG);
+  gst_debug_add_log_function(GatherLog, &log, nullptr);
+  std::fflush(stdout);
+  const int savedOut = dup(STDOUT_FILENO);
+  FILE* capture = std::tmpfile();
+  ASSERT_TRUE(capture);
+  dup2(fileno(capture), STDOUT_FILENO);
+
+  GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
+  gst_harness_set_src_caps_str(
+      h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
+  EXPECT_EQ(gst_harness_push(h, gst_buffer_new_memdup(stream.data(), stream.size())), GST_FLOW_OK);
+  gst_harness_push_event(h, gst_event_new_eos());
+  size_t pictures = 0;
+  while (GstBuffer* out = gst_harness_try_pull(h)) {
+    ++pictures;
+    gst_buffer_unref(out);
+  }
+  gst_harness_teardown(h);
+
+  std::fflush(stdout);
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  gst_debug_remove_log_function(GatherLog);
+  gst_debug_set_threshold_for_name("kovalmo", GST_LEVEL_NONE);
+  std::fseek(capture, 0, SEEK_END);
+  const long written = std::ftell(capture);
+  std::fclose(capture);
+
+  EXPECT_EQ(pictures, 1u) << "the field pair is one picture";
+  EXPECT_EQ(written, 0) << "nothing on standard output";
+  EXPECT_NE(std::find(log.begin(), log.end(), "Notice!"), log.end());
 }
 
 // Runs `argv` with `environment` added; returns the exit status and output.
