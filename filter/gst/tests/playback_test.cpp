@@ -348,7 +348,8 @@ TEST_P(Caps, SizeAspectRateAndSitingAreTheStockDecoders) {
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Caps,
                          ::testing::Values("mpeg2_1920x1080.m2v", "mpeg2_interlaced_720x576.m2v",
                                            "mpeg2_options_720x480.m2v", "mpeg2enc_dvd_720x576.m2v",
-                                           "mpeg1_vcd_352x240.m1v"));
+                                           "mpeg1_vcd_352x240.m1v", "mpeg2_wide_720x576.m2v",
+                                           "mpeg1_ccir_352x288.m1v"));
 
 TEST(KovalmoPlayback, RefusedPictureSizePostsAnError) {
   const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath("mpeg2_2048x1152.m2v") +
