@@ -351,12 +351,19 @@ INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Caps,
                                            "mpeg1_vcd_352x240.m1v", "mpeg2_wide_720x576.m2v",
                                            "mpeg1_ccir_352x288.m1v"));
 
-TEST(KovalmoPlayback, RefusedPictureSizePostsAnError) {
-  const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath("mpeg2_2048x1152.m2v") +
-                                      " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
-  EXPECT_FALSE(run.eos);
-  EXPECT_NE(run.error.find("2048x1152"), std::string::npos) << run.error;
-  EXPECT_TRUE(run.frames.empty());
+TEST(KovalmoPlayback, RefusedSequencesPostAnError) {
+  struct Case {
+    const char* stream;
+    const char* says;
+  };
+  const Case cases[] = {{"mpeg2_2048x1152.m2v", "2048x1152"}, {"mpeg2_422_352x288.m2v", "extension"}};
+  for (const Case& c : cases) {
+    const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath(c.stream) +
+                                        " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
+    EXPECT_FALSE(run.eos) << c.stream;
+    EXPECT_NE(run.error.find(c.says), std::string::npos) << c.stream << ": " << run.error;
+    EXPECT_TRUE(run.frames.empty()) << c.stream;
+  }
 }
 
 // Plays an elementary stream of `pictures` at 25 Hz backwards from its end.
