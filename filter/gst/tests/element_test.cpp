@@ -303,6 +303,83 @@ TEST(KovalmoElement, UnlinkedLine21PadDoesNotDisturbVideo) {
   EXPECT_EQ(unlinked.frames.size(), 12u);
 }
 
+// The stream cut into pictures as a parser cuts it: each piece is one
+// picture with the sequence and group headers before it.
+std::vector<std::vector<uint8_t>> Pictures(const std::vector<uint8_t>& stream) {
+  std::vector<std::vector<uint8_t>> pieces;
+  size_t begin = 0;
+  bool sliceSeen = false;
+  for (size_t i = 0; i + 3 < stream.size(); ++i) {
+    if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1) continue;
+    const uint8_t code = stream[i + 3];
+    if (sliceSeen && (code == 0x00 || code == 0xB3 || code == 0xB8)) {
+      pieces.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(begin),
+                          stream.begin() + static_cast<std::ptrdiff_t>(i));
+      begin = i;
+      sliceSeen = false;
+    }
+    if (code >= 0x01 && code <= 0xAF) sliceSeen = true;
+  }
+  pieces.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(begin), stream.end());
+  return pieces;
+}
+
+bool IsIntraPicture(const std::vector<uint8_t>& piece) {
+  for (size_t i = 0; i + 5 < piece.size(); ++i)
+    if (piece[i] == 0 && piece[i + 1] == 0 && piece[i + 2] == 1 && piece[i + 3] == 0)
+      return ((piece[i + 5] >> 3) & 7) == 1;
+  return false;
+}
+
+// After a flush nothing from before it is predicted from: pictures that
+// follow without an I picture of their own are not shown until one comes.
+TEST(KovalmoElement, AfterAFlushPicturesWaitForTheNextIPicture) {
+  InitGstForTests();
+  const std::vector<std::vector<uint8_t>> pictures =
+      Pictures(ReadTestStream("mpeg2_gops_352x288.m2v"));
+  std::vector<size_t> intra;
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (IsIntraPicture(pictures[i])) intra.push_back(i);
+  ASSERT_GE(intra.size(), 3u);
+
+  GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
+  gst_harness_set_src_caps_str(
+      h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
+  // Takes the pictures out as they come, as a sink would.
+  const auto drain = [&] {
+    size_t pulled = 0;
+    while (GstBuffer* out = gst_harness_try_pull(h)) {
+      ++pulled;
+      gst_buffer_unref(out);
+    }
+    return pulled;
+  };
+  const auto push = [&](size_t from, size_t to) {
+    size_t pulled = 0;
+    for (size_t i = from; i < to; ++i) {
+      EXPECT_EQ(gst_harness_push(h, gst_buffer_new_memdup(pictures[i].data(), pictures[i].size())),
+                GST_FLOW_OK);
+      pulled += drain();
+    }
+    return pulled;
+  };
+
+  EXPECT_GT(push(0, intra[1]), 0u);
+  gst_harness_push_event(h, gst_event_new_flush_start());
+  gst_harness_push_event(h, gst_event_new_flush_stop(TRUE));
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  gst_harness_push_event(h, gst_event_new_segment(&segment));
+  drain();
+  // The second group without its I picture: nothing can be shown.
+  EXPECT_EQ(push(intra[1] + 1, intra[2]), 0u);
+  size_t shown = push(intra[2], pictures.size());
+  gst_harness_push_event(h, gst_event_new_eos());
+  shown += drain();
+  EXPECT_EQ(shown, pictures.size() - intra[2]);
+  gst_harness_teardown(h);
+}
+
 // Debug-log lines of the "kovalmo" category, gathered while a test runs.
 void GatherLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint,
                GObject*, GstDebugMessage* message, gpointer data) {
