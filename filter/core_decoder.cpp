@@ -11,6 +11,8 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
  public:
   void Init(uint32_t cpuFlags, PictureDelivery& delivery) override {
     delivery_ = &delivery;
+    shown_ = 0;
+    refusal_.clear();
     decoder_.InitDecoder(cpuFlags);
     decoder_.SetPictureSink(this);
   }
@@ -23,9 +25,13 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
   void Discard() override { decoder_.Discard(); }
   void SetRunningTime(int64_t pts) override { decoder_.SetRunningTime(pts); }
   bool Refused(std::string* reason) const override {
-    if (!decoder_.sizeRefused()) return false;
-    if (reason) *reason = refusal_;
-    return true;
+    // A sequence refused before any picture was shown (too large, or not
+    // 4:2:0): nothing of the stream can be decoded. A refusal later on may
+    // be damage the next sequence header mends.
+    const bool refused = decoder_.sizeRefused() ||
+                         (!refusal_.empty() && decoder_.context().waitingForSequence && shown_ == 0);
+    if (refused && reason) *reason = refusal_;
+    return refused;
   }
   void SetDiagnostics(std::function<void(bool, std::string_view)> sink) override {
     decoder_.SetDiagnostics([this, sink = std::move(sink)](DiagnosticStream stream, std::string_view line) {
@@ -38,12 +44,14 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
 
  private:
   int DeliverStamped(DecodedPicture& picture) override {
+    ++shown_;
     return delivery_ ? delivery_->DeliverStamped(picture) : 0;
   }
 
   Decoder decoder_;
   PictureDelivery* delivery_ = nullptr;
   std::string refusal_;  // the last error line
+  uint64_t shown_ = 0;   // pictures delivered since Init
 };
 
 }  // namespace

@@ -79,6 +79,25 @@ AspectRatio AspectFromCode(int aspectRatioCode, int width, int height) {
   }
 }
 
+AspectRatio AspectFromMpeg1Code(int aspectRatioCode, int width, int height) {
+  // Pel width : height by code, as the usual decoders round the printed
+  // height : width ratios (0.6735 -> 2000/1347, 0.9375 for CCIR 601 625
+  // lines -> 16/15, ...); 0 and 15 are not codes: square pels.
+  struct Pel {
+    int64_t x, y;
+  };
+  static constexpr Pel kPels[16] = {{1, 1},       {1, 1},       {2000, 1347}, {64, 45},
+                                    {2000, 1523}, {2000, 1611}, {32, 27},     {2000, 1787},
+                                    {16, 15},     {2000, 1963}, {2000, 2051}, {2000, 2139},
+                                    {8, 9},       {400, 463},   {2000, 2403}, {1, 1}};
+  if (width <= 0 || height <= 0) return {4, 3};
+  const Pel pel = kPels[aspectRatioCode & 15];
+  const int64_t x = pel.x * width;
+  const int64_t y = pel.y * height;
+  const int64_t g = std::gcd(x, y);
+  return {static_cast<uint32_t>(x / g), static_cast<uint32_t>(y / g)};
+}
+
 int64_t FrameDurationFromCode(int frameRateCode) {
   static constexpr int64_t kDurations[] = {333667, 417084, 416666, 400000, 333667,
                                            333333, 200000, 166833, 166667};
@@ -87,10 +106,12 @@ int64_t FrameDurationFromCode(int frameRateCode) {
 }
 
 MediaType AnnouncedOutputType(const MediaType& base, int width, int height,
-                              int aspectRatioCode, int frameRateCode, ChromaSiting siting) {
+                              int aspectRatioCode, int frameRateCode, bool mpeg1) {
   MediaType type = base;
   VideoInfoHeader2 vih = type.FormatAs<VideoInfoHeader2>().value_or(VideoInfoHeader2{});
-  const AspectRatio aspect = AspectFromCode(aspectRatioCode, width, height);
+  const AspectRatio aspect = mpeg1 ? AspectFromMpeg1Code(aspectRatioCode, width, height)
+                                   : AspectFromCode(aspectRatioCode, width, height);
+  const ChromaSiting siting = mpeg1 ? ChromaSiting::Mpeg1 : ChromaSiting::Mpeg2;
   vih.rcTarget = {0, 0, width, height};
   vih.bmiHeader.biWidth = width;
   vih.bmiHeader.biHeight = height;

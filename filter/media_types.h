@@ -32,13 +32,15 @@ inline constexpr uint32_t AMCONTROL_USED = 0x1;
 inline constexpr uint32_t AMCONTROL_COLORINFO_PRESENT = 0x80;
 
 AspectRatio AspectFromCode(int aspectRatioCode, int width, int height);
+// The picture aspect of an MPEG-1 picture of `width` x `height`, whose
+// aspect code gives the shape of one pel (ISO/IEC 11172-2 pel_aspect_ratio).
+AspectRatio AspectFromMpeg1Code(int aspectRatioCode, int width, int height);
 // 100 ns per frame.
 int64_t FrameDurationFromCode(int frameRateCode);
 
 // `base` with its VIDEOINFOHEADER2 set for a YUY2 picture of the given
 // size, aspect and frame rate.
 fw::MediaType AnnouncedOutputType(const fw::MediaType& base, int width, int height,
-                                  int aspectRatioCode, int frameRateCode,
-                                  ChromaSiting siting = ChromaSiting::Mpeg2);
+                                  int aspectRatioCode, int frameRateCode, bool mpeg1 = false);
 
 }  // namespace kovalmo

@@ -101,10 +101,12 @@ std::optional<MediaType> CVideoOutputPin::Announce(const DecodedPicture& picture
   announcedHeight_ = height;
   MediaType type =
       AnnouncedOutputType(ConnectionType(), width, height, picture.aspectRatioCode, picture.frameRateCode,
-                          picture.mpeg1 ? ChromaSiting::Mpeg1 : ChromaSiting::Mpeg2);
+                          picture.mpeg1);
   frameDuration_ = FrameDurationFromCode(picture.frameRateCode);
   if (Failed(Peer()->DynamicQueryAccept(type))) return std::nullopt;
-  const AspectRatio aspect = AspectFromCode(picture.aspectRatioCode, width, height);
+  const AspectRatio aspect = picture.mpeg1
+                                 ? AspectFromMpeg1Code(picture.aspectRatioCode, width, height)
+                                 : AspectFromCode(picture.aspectRatioCode, width, height);
   filter_.NotifyEvent(EC_ASPECT_CHANGED, aspect.x, aspect.y);
   return type;
 }

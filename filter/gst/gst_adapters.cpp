@@ -17,9 +17,9 @@ using namespace fw;
 namespace {
 
 constexpr int64_t kNsPer100 = 100;
-// Buffers beyond the downstream minimum: enough for a queue and a converter
-// in front of the sink, still bounded so that a stalled sink drops pictures
-// instead of growing memory.
+// Buffers beyond the downstream minimum when the sink sets no maximum:
+// enough to keep a converter and a short queue busy; bounded, so that a
+// stalled sink holds the decoder back instead of growing memory.
 constexpr guint kExtraBuffers = 6;
 // Caption blocks are small and may wait in a queue while the pictures
 // preroll; a second's worth of them fits.

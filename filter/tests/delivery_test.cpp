@@ -232,6 +232,16 @@ TEST(Delivery, AspectFromTheMpegCode) {
     EXPECT_EQ(aspect.x, c.x) << c.code;
     EXPECT_EQ(aspect.y, c.y) << c.code;
   }
+  // MPEG-1 codes give the pel's shape, not the picture's.
+  const Case mpeg1[] = {
+      {1, 352, 240, 22, 15},  {8, 352, 288, 176, 135},  // CCIR 601 625 lines: pels 16:15
+      {12, 352, 240, 176, 135}, {3, 720, 576, 16, 9},   {15, 352, 288, 11, 9},
+  };
+  for (const Case& c : mpeg1) {
+    const AspectRatio aspect = AspectFromMpeg1Code(c.code, c.width, c.height);
+    EXPECT_EQ(aspect.x, c.x) << c.code;
+    EXPECT_EQ(aspect.y, c.y) << c.code;
+  }
 }
 
 TEST(Delivery, RefusedFormatChangeStillUpdatesTheFrameDuration) {

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "decoder/decoder.h"
 #include "decoder/dsp/cpu.h"
+#include "decoder/tests/stream_builder.h"
 #include "decoder/tests/test_streams.h"
 #include "filter/gst/tests/gst_test_support.h"
 #include "filter/subpicture/tests/caption_stream.h"
@@ -74,11 +77,15 @@ TEST_P(ElementaryStreams, DecodeLikeTheCoreDecoder) {
   const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath(name) +
                                       " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
   ExpectSamePictures(run, ReferencePictures(ReadTestStream(name)));
+  // 25 Hz streams: the first picture is at 0, the next a frame later.
+  ASSERT_GE(run.frames.size(), 2u);
+  EXPECT_EQ(run.frames[0].pts, 0u);
+  EXPECT_EQ(run.frames[1].pts, 40 * GST_MSECOND);
 }
 
 INSTANTIATE_TEST_SUITE_P(KovalmoElement, ElementaryStreams,
                          ::testing::Values("mpeg2_progressive_352x288.m2v",
-                                           "mpeg2_interlaced_720x576.m2v"));
+                                           "mpeg2_interlaced_720x576.m2v", "mpeg1_352x288.m1v"));
 
 TEST(KovalmoElement, ProgramStreamDecodesLikeTheCoreDecoder) {
   const std::string name = "mpeg2_program_720x576.mpg";
@@ -115,7 +122,7 @@ size_t PicturesDeliveredWithJitter(GstClockTimeDiff jitter, GstHarness** keep = 
   GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
   gst_harness_set_src_caps_str(
       h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
-  gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, 0));
+  gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, GST_SECOND));
   const std::vector<uint8_t> stream = ReadTestStream("mpeg2_progressive_352x288.m2v");
   size_t delivered = 0;
   const auto drain = [&] {
@@ -294,6 +301,141 @@ TEST(KovalmoElement, UnlinkedLine21PadDoesNotDisturbVideo) {
   ASSERT_TRUE(unlinked.error.empty()) << unlinked.error;
   EXPECT_EQ(run.frames.size(), 12u);
   EXPECT_EQ(unlinked.frames.size(), 12u);
+}
+
+// The stream cut into pictures as a parser cuts it: each piece is one
+// picture with the sequence and group headers before it.
+std::vector<std::vector<uint8_t>> Pictures(const std::vector<uint8_t>& stream) {
+  std::vector<std::vector<uint8_t>> pieces;
+  size_t begin = 0;
+  bool sliceSeen = false;
+  for (size_t i = 0; i + 3 < stream.size(); ++i) {
+    if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1) continue;
+    const uint8_t code = stream[i + 3];
+    if (sliceSeen && (code == 0x00 || code == 0xB3 || code == 0xB8)) {
+      pieces.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(begin),
+                          stream.begin() + static_cast<std::ptrdiff_t>(i));
+      begin = i;
+      sliceSeen = false;
+    }
+    if (code >= 0x01 && code <= 0xAF) sliceSeen = true;
+  }
+  pieces.emplace_back(stream.begin() + static_cast<std::ptrdiff_t>(begin), stream.end());
+  return pieces;
+}
+
+bool IsIntraPicture(const std::vector<uint8_t>& piece) {
+  for (size_t i = 0; i + 5 < piece.size(); ++i)
+    if (piece[i] == 0 && piece[i + 1] == 0 && piece[i + 2] == 1 && piece[i + 3] == 0)
+      return ((piece[i + 5] >> 3) & 7) == 1;
+  return false;
+}
+
+// After a flush nothing from before it is predicted from: pictures that
+// follow without an I picture of their own are not shown until one comes.
+TEST(KovalmoElement, AfterAFlushPicturesWaitForTheNextIPicture) {
+  InitGstForTests();
+  const std::vector<std::vector<uint8_t>> pictures =
+      Pictures(ReadTestStream("mpeg2_gops_352x288.m2v"));
+  std::vector<size_t> intra;
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (IsIntraPicture(pictures[i])) intra.push_back(i);
+  ASSERT_GE(intra.size(), 3u);
+
+  GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
+  gst_harness_set_src_caps_str(
+      h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
+  // Takes the pictures out as they come, as a sink would.
+  const auto drain = [&] {
+    size_t pulled = 0;
+    while (GstBuffer* out = gst_harness_try_pull(h)) {
+      ++pulled;
+      gst_buffer_unref(out);
+    }
+    return pulled;
+  };
+  const auto push = [&](size_t from, size_t to) {
+    size_t pulled = 0;
+    for (size_t i = from; i < to; ++i) {
+      EXPECT_EQ(gst_harness_push(h, gst_buffer_new_memdup(pictures[i].data(), pictures[i].size())),
+                GST_FLOW_OK);
+      pulled += drain();
+    }
+    return pulled;
+  };
+
+  EXPECT_GT(push(0, intra[1]), 0u);
+  gst_harness_push_event(h, gst_event_new_flush_start());
+  gst_harness_push_event(h, gst_event_new_flush_stop(TRUE));
+  GstSegment segment;
+  gst_segment_init(&segment, GST_FORMAT_TIME);
+  gst_harness_push_event(h, gst_event_new_segment(&segment));
+  drain();
+  // The second group without its I picture: nothing can be shown.
+  EXPECT_EQ(push(intra[1] + 1, intra[2]), 0u);
+  size_t shown = push(intra[2], pictures.size());
+  gst_harness_push_event(h, gst_event_new_eos());
+  shown += drain();
+  EXPECT_EQ(shown, pictures.size() - intra[2]);
+  gst_harness_teardown(h);
+}
+
+// Debug-log lines of the "kovalmo" category, gathered while a test runs.
+void GatherLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint,
+               GObject*, GstDebugMessage* message, gpointer data) {
+  if (std::string(gst_debug_category_get_name(category)) != "kovalmo") return;
+  static_cast<std::vector<std::string>*>(data)->push_back(gst_debug_message_get(message));
+}
+
+// A field-picture pair makes the decoder write its "Notice!" line; inside
+// the element that line goes to the debug log, never to standard output
+// (which may carry fdsink's pictures).
+TEST(KovalmoElement, DiagnosticLinesGoToTheDebugLogNotStandardOutput) {
+  namespace sb = kovalmo::testing;
+  InitGstForTests();
+  sb::CodingExtension top;
+  top.structure = kTopField;
+  sb::CodingExtension bottom;
+  bottom.structure = kBottomField;
+  const std::vector<uint8_t> stream = sb::Join(
+      {sb::SequenceHeader(32, 32), sb::SequenceExtension(0), sb::GroupHeader(),
+       sb::PictureHeader(kPictureI), sb::PictureCodingExtension(top), sb::FlatIntraSlice(1, 100),
+       sb::PictureHeader(kPictureI), sb::PictureCodingExtension(bottom),
+       sb::FlatIntraSlice(1, 100), sb::SequenceEnd()});
+
+  std::vector<std::string> log;
+  gst_debug_set_threshold_for_name("kovalmo", GST_LEVEL_DEBUG);
+  gst_debug_add_log_function(GatherLog, &log, nullptr);
+  std::fflush(stdout);
+  const int savedOut = dup(STDOUT_FILENO);
+  FILE* capture = std::tmpfile();
+  ASSERT_TRUE(capture);
+  dup2(fileno(capture), STDOUT_FILENO);
+
+  GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
+  gst_harness_set_src_caps_str(
+      h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
+  EXPECT_EQ(gst_harness_push(h, gst_buffer_new_memdup(stream.data(), stream.size())), GST_FLOW_OK);
+  gst_harness_push_event(h, gst_event_new_eos());
+  size_t pictures = 0;
+  while (GstBuffer* out = gst_harness_try_pull(h)) {
+    ++pictures;
+    gst_buffer_unref(out);
+  }
+  gst_harness_teardown(h);
+
+  std::fflush(stdout);
+  dup2(savedOut, STDOUT_FILENO);
+  close(savedOut);
+  gst_debug_remove_log_function(GatherLog);
+  gst_debug_set_threshold_for_name("kovalmo", GST_LEVEL_NONE);
+  std::fseek(capture, 0, SEEK_END);
+  const long written = std::ftell(capture);
+  std::fclose(capture);
+
+  EXPECT_EQ(pictures, 1u) << "the field pair is one picture";
+  EXPECT_EQ(written, 0) << "nothing on standard output";
+  EXPECT_NE(std::find(log.begin(), log.end(), "Notice!"), log.end());
 }
 
 // Runs `argv` with `environment` added; returns the exit status and output.

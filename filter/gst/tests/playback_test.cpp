@@ -348,14 +348,55 @@ TEST_P(Caps, SizeAspectRateAndSitingAreTheStockDecoders) {
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Caps,
                          ::testing::Values("mpeg2_1920x1080.m2v", "mpeg2_interlaced_720x576.m2v",
                                            "mpeg2_options_720x480.m2v", "mpeg2enc_dvd_720x576.m2v",
-                                           "mpeg1_vcd_352x240.m1v"));
+                                           "mpeg1_vcd_352x240.m1v", "mpeg2_wide_720x576.m2v",
+                                           "mpeg1_ccir_352x288.m1v"));
 
-TEST(KovalmoPlayback, RefusedPictureSizePostsAnError) {
-  const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath("mpeg2_2048x1152.m2v") +
-                                      " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
-  EXPECT_FALSE(run.eos);
-  EXPECT_NE(run.error.find("2048x1152"), std::string::npos) << run.error;
-  EXPECT_TRUE(run.frames.empty());
+// `stream` with every unit of start code `code` changed by `patch` (given
+// the bytes after the start code), written to a temporary file.
+fs::path Patched(const std::string& stream, uint8_t code, void (*patch)(uint8_t* unit)) {
+  std::vector<uint8_t> bytes = ReadTestStream(stream);
+  for (size_t i = 0; i + 8 < bytes.size(); ++i)
+    if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] == code)
+      patch(&bytes[i + 4]);
+  const fs::path file = fs::temp_directory_path() /
+                        ("kovalmo-refused-" + std::to_string(getpid()) + "-" + std::to_string(code));
+  FILE* out = std::fopen(file.c_str(), "wb");
+  if (out) {
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+  }
+  return file;
+}
+
+TEST(KovalmoPlayback, RefusedSequencesPostAnError) {
+  struct Case {
+    fs::path file;
+    const char* says;
+  };
+  const Case cases[] = {
+      // Sequence headers saying 2048x1152, beyond the largest supported size.
+      {Patched("mpeg2_progressive_352x288.m2v", 0xB3,
+               [](uint8_t* unit) {
+                 unit[0] = 0x80;
+                 unit[1] = 0x04;
+                 unit[2] = 0x80;
+               }),
+       "2048x1152"},
+      // Sequence extensions saying 4:2:2 (chroma_format 2).
+      {Patched("mpeg2_progressive_352x288.m2v", 0xB5,
+               [](uint8_t* unit) {
+                 if ((unit[0] >> 4) == 1) unit[1] = static_cast<uint8_t>((unit[1] & ~0x06) | 0x04);
+               }),
+       "extension"},
+  };
+  for (const Case& c : cases) {
+    const PipelineRun run = RunPipeline("filesrc location=" + c.file.string() +
+                                        " ! mpegvideoparse ! kovalmo ! appsink name=out sync=false");
+    fs::remove(c.file);
+    EXPECT_FALSE(run.eos) << c.says;
+    EXPECT_NE(run.error.find(c.says), std::string::npos) << run.error;
+    EXPECT_TRUE(run.frames.empty()) << c.says;
+  }
 }
 
 // Plays an elementary stream of `pictures` at 25 Hz backwards from its end.
