@@ -17,6 +17,7 @@
 
 #include "player/playlist/file_searcher.h"
 #include "player/playlist/playlist_dlg.h"
+#include "player/shell/about_dlg.h"
 #include "player/shell/command_event.h"
 #include "player/shell/open_media_filters.h"
 #include "player/shell/shell_log.h"
@@ -102,6 +103,9 @@ CPlayerDlg::CPlayerDlg(CSettingsStore& store, QString programDir, QWidget* paren
     });
     return dialog.exec() == QDialog::Accepted;
   };
+  services.aboutDialog = [this](QWidget* owner) {
+    CAboutDlg(HomepageUrl(), services.openUrl, owner).exec();
+  };
   autoStartTimer_.setInterval(kAutoStartTimerMs);
   connect(&autoStartTimer_, &QTimer::timeout, this, [this] { OnAutoStartTimer(); });
   RegisterCommands();
@@ -131,9 +135,7 @@ void CPlayerDlg::RegisterCommands() {
     update();
   });
   d.Add(kCmdCloseAndClear, [this](int) { CloseAndClear(); });
-  d.Add(kCmdAbout, [this](int) {
-    if (services.aboutDialog) services.aboutDialog(this);
-  });
+  d.Add(kCmdAbout, [this](int) { services.aboutDialog(this); });
   d.Add(kCmdExit, [this](int) { close(); });
   both(kCmdPlay, [](DvdEngine& e) { e.Play(); }, [](ClipEngine& e) { e.Play(); });
   both(kCmdPause, [](DvdEngine& e) { e.Pause(); }, [](ClipEngine& e) { e.Pause(); });

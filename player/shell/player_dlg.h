@@ -77,9 +77,10 @@ struct ShellServices {
   std::function<bool(SettingsDialogData& data, QWidget* parent)> runSettings;
   // A modal message on the main window.
   std::function<void(QWidget* parent, const QString& text, const QString& caption)> showMessage;
-  // Dialogs that other parts of the player bring; nothing while unset.
-  std::function<void(QWidget* parent)> fileTypesDialog;
+  // The About box.
   std::function<void(QWidget* parent)> aboutDialog;
+  // The file associations dialog; nothing while unset.
+  std::function<void(QWidget* parent)> fileTypesDialog;
 };
 
 class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, public DiscHost {
