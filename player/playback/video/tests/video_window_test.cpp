@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMenu>
+#include <QWindow>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -24,10 +26,12 @@ class RecordingHost : public EngineHost {
   void PostUpdateStatus() override {}
   const PlayerSettings& Settings() const override { return settings; }
   QWidget* MainWindow() override { return &main; }
+  // The player's main window is a dialog in its modal loop: hiding it would
+  // end the program.
   void HandleChar(QChar ch) override { chars.append(ch); }
 
   PlayerSettings settings;
-  QWidget main;
+  QDialog main;
   std::vector<int> commands;
   QString chars;
 };
@@ -268,7 +272,9 @@ TEST_F(VideoWindowTest, KeysAndDoubleClickReachTheEngineAndTheMainWindow) {
 TEST_F(VideoWindowTest, LeftClicksToggleTheMainWindowOnTop) {
   window->ShowVideo();
   host.main.show();
-  const auto onTop = [&] { return bool(host.main.windowFlags() & Qt::WindowStaysOnTopHint); };
+  const auto onTop = [&] {
+    return bool(host.main.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  };
   // Outside full screen the arrangement alternates with each click (where it
   // starts depends on earlier clicks in the process).
   std::vector<bool> states;
@@ -281,18 +287,18 @@ TEST_F(VideoWindowTest, LeftClicksToggleTheMainWindowOnTop) {
   EXPECT_TRUE(host.main.isVisible());
   EXPECT_EQ(host.main.geometry().topLeft(), QPoint(200, 600));
 
-  // In full screen: the first click hides the main window, the second shows
-  // it above the picture; a right click starts over.
+  // In full screen: the first click puts the main window behind the
+  // picture, the second shows it above the picture.
   QImage image(64, 48, QImage::Format_RGB32);
   image.fill(Qt::white);
   window->ShowStillImage(image);
   window->EnterFullScreen();
   ASSERT_TRUE(window->IsFullScreen());
   QTest::mouseClick(window.get(), Qt::LeftButton);
-  EXPECT_FALSE(host.main.isVisible());
+  EXPECT_FALSE(onTop());
   QTest::mouseClick(window.get(), Qt::LeftButton);
-  EXPECT_TRUE(host.main.isVisible());
   EXPECT_TRUE(onTop());
+  EXPECT_TRUE(host.main.isVisible());
   EXPECT_EQ(host.main.geometry().topLeft(), QPoint(200, 600));
 }
 
