@@ -304,10 +304,9 @@ TEST_F(VideoWindowTest, LeftClicksToggleTheMainWindowOnTop) {
 
 TEST_F(VideoWindowTest, TimersByIdPollThePositionAndDeferFullScreenOnce) {
   window->StartTimer(CVideoWindow::kPositionTimer, 5);
-  QTest::qWait(40);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return owner.positionPolls >= 2; }, 5000));
   window->StopTimer(CVideoWindow::kPositionTimer);
   const int polls = owner.positionPolls;
-  EXPECT_GE(polls, 2);
   QTest::qWait(30);
   EXPECT_EQ(owner.positionPolls, polls);
 
@@ -316,10 +315,9 @@ TEST_F(VideoWindowTest, TimersByIdPollThePositionAndDeferFullScreenOnce) {
   window->ShowStillImage(image);
   window->ShowVideo();
   window->StartTimer(CVideoWindow::kDeferredFullScreen, 5);
-  QTest::qWait(30);
-  EXPECT_TRUE(window->IsFullScreen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsFullScreen(); }, 5000));
   window->LeaveFullScreen();
-  QTest::qWait(30);
+  QTest::qWait(50);
   EXPECT_FALSE(window->IsFullScreen());  // fired once only
 }
 
