@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+// Built here with the project warnings; the engine tests use it.
+#include "player/dvd/fake_navigator.h"
+
 namespace solvanta::dvd {
 namespace {
 

@@ -197,7 +197,37 @@ TEST_P(AnyDisc, SecondAudioAndSubpictureStreamsAreSelected) {
   }
 }
 
+TEST_P(AnyDisc, TimePlayLandsInTheChapterHoldingThatTime) {
+  // Title 1 of both discs: its last chapter starts at least 1 s before its end.
+  ASSERT_EQ(p->nav->PlayTitle(1), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilTitleCell());
+  const int64_t length = p->nav->Position().length90k;
+  ASSERT_GT(length, 90000);
+  ASSERT_EQ(p->nav->PlayAtTime(length - 45000), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilKind(Kind::NavPacket));
+  const PlaybackPosition pos = p->nav->Position();
+  EXPECT_EQ(pos.chapter, p->nav->ChapterCount(1));
+  // At a VOBU next to the time asked for (VOBUs are about half a second).
+  EXPECT_NEAR(static_cast<double>(pos.time90k), static_cast<double>(length - 45000), 60000.0);
+  EXPECT_EQ(p->nav->PlayAtTime(-1), NavStatus::kFailed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Discs, AnyDisc, testing::Values("menus", "plain"));
+
+TEST(DvdnavDisc, RootMenuFromATitleAndResumeReturnToIt) {
+  Player p(kDiscs + "/menus");
+  ASSERT_TRUE(p.nav && p.UntilStill());
+  ASSERT_EQ(p.nav->PlayChapter(1, 2), NavStatus::kOk);
+  ASSERT_TRUE(p.UntilTitleCell());
+  EXPECT_EQ(p.nav->Resume(), NavStatus::kFailed);  // not in a menu
+  ASSERT_EQ(p.nav->ShowMenu(Menu::Root), NavStatus::kOk);
+  ASSERT_TRUE(p.UntilStill());
+  EXPECT_EQ(p.nav->Position().domain, Domain::TitleSetMenu);
+  ASSERT_EQ(p.nav->Resume(), NavStatus::kOk);
+  ASSERT_TRUE(p.UntilTitleCell());
+  EXPECT_EQ(p.nav->Position().title, 1);
+  EXPECT_EQ(p.nav->Position().chapter, 2);
+}
 
 TEST(DvdnavDisc, TimedStillHoldsUntilSkippedAndInfiniteStillWaitsForAButton) {
   Player p(kDiscs + "/stills");
@@ -294,6 +324,17 @@ TEST(DvdnavDisc, ForbiddenUserOperationsAreInhibited) {
   EXPECT_EQ(p.nav->PlayChapter(1, 3), NavStatus::kOk);
   ASSERT_TRUE(p.UntilTitleCell());
   EXPECT_EQ(p.nav->Position().chapter, 3);
+}
+
+TEST(DvdnavDisc, DiscRegionsComeFromTheManagerCategory) {
+  EXPECT_EQ(Player(kDiscs + "/menus").nav->DiscRegions(), 0xff);
+  DiscCopy disc("menus");
+  // VMG_CATEGORY (offset 0x22): its second byte marks the regions the disc
+  // refuses; here 2 and 5.
+  auto vmg = disc.Read("VIDEO_TS");
+  vmg[0x23] = 0x12;
+  disc.Write("VIDEO_TS", vmg);
+  EXPECT_EQ(Player(disc.path()).nav->DiscRegions(), 0xed);
 }
 
 // Plays whatever opens like a user pressing on: stills skipped, title 1 on
