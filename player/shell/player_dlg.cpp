@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <array>
+#include <utility>
 
 #include "player/playlist/file_searcher.h"
 #include "player/playlist/playlist_dlg.h"
@@ -136,7 +137,8 @@ void CPlayerDlg::RegisterCommands() {
   });
   d.Add(kCmdCloseAndClear, [this](int) { CloseAndClear(); });
   d.Add(kCmdAbout, [this](int) { services.aboutDialog(this); });
-  d.Add(kCmdExit, [this](int) { close(); });
+  // Posted, as a close from outside would be, so it never lands inside a command.
+  d.Add(kCmdExit, [this](int) { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
   both(kCmdPlay, [](DvdEngine& e) { e.Play(); }, [](ClipEngine& e) { e.Play(); });
   both(kCmdPause, [](DvdEngine& e) { e.Pause(); }, [](ClipEngine& e) { e.Pause(); });
   both(kCmdStop, [](DvdEngine& e) { e.Stop(); }, [](ClipEngine& e) { e.Stop(); });
@@ -221,7 +223,24 @@ void CPlayerDlg::PostCommand(int command) {
   QCoreApplication::postEvent(this, new CCommandEvent(command));
 }
 
-void CPlayerDlg::SendCommand(int command) { dispatcher_.Dispatch(command); }
+void CPlayerDlg::SendCommand(int command) {
+  RunOrDefer([this, command] { dispatcher_.Dispatch(command); });
+}
+
+void CPlayerDlg::RunOrDefer(std::function<void()> work) {
+  if (running_ > 0) {
+    deferred_.push_back(std::move(work));
+    return;
+  }
+  ++running_;
+  work();
+  --running_;
+  if (deferred_.empty()) return;
+  // Each waiting piece of work gets its own turn of the event loop.
+  for (auto& next : std::exchange(deferred_, {})) {
+    QMetaObject::invokeMethod(this, [this, next] { RunOrDefer(next); }, Qt::QueuedConnection);
+  }
+}
 
 void CPlayerDlg::PostUpdateStatus() { QCoreApplication::postEvent(this, new CUpdateStatusEvent); }
 
@@ -307,16 +326,18 @@ void CPlayerDlg::LoadSkin() {
 }
 
 void CPlayerDlg::OnOpenAtom(const QString& path) {
-  if (!path.isEmpty()) {
-    CloseAndClear();
-    pendingFile = path;
-    playlist.Replace({path});
-  }
-  qCInfo(lcShell).noquote() << "hand-off received; pendingFile:" << pendingFile;
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
-  PostCommand(kCmdOpen);
+  qCInfo(lcShell).noquote() << "hand-off received; pendingFile:" << (path.isEmpty() ? pendingFile : path);
+  RunOrDefer([this, path] {
+    if (!path.isEmpty()) {
+      CloseAndClear();
+      pendingFile = path;
+      playlist.Replace({path});
+    }
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    PostCommand(kCmdOpen);
+  });
 }
 
 void CPlayerDlg::Shutdown() {
@@ -333,9 +354,10 @@ void CPlayerDlg::OnSkinButton(const QString& name) { PostCommand(LookupControlId
 void CPlayerDlg::OnSkinTrackbar(const QString& name, int, int) {
   if (name == kVolumeSlider) {
     settings.volume = GetTrackbarPos(name);
-    ApplyVolume();
+    RunOrDefer([this] { ApplyVolume(); });
   } else if (name == kPositionSlider) {
-    SeekToTrackbar(GetTrackbarPos(name));
+    const int position = GetTrackbarPos(name);
+    RunOrDefer([this, position] { SeekToTrackbar(position); });
   }
 }
 
@@ -574,8 +596,10 @@ void CPlayerDlg::ParentalLevel() {
 }
 
 void CPlayerDlg::OnAutoStartTimer() {
-  if (settings.autoStart != 1 || clip_ || dvd_ || !discs_) return;
-  discs_->ScanForDisc();
+  RunOrDefer([this] {
+    if (settings.autoStart != 1 || clip_ || dvd_ || !discs_) return;
+    discs_->ScanForDisc();
+  });
 }
 
 void CPlayerDlg::LoadSkinPath(const QString& path) {
@@ -672,7 +696,7 @@ void CPlayerDlg::ShowEjectMenu(QPoint screenPoint) {
 
 void CPlayerDlg::customEvent(QEvent* event) {
   if (event->type() == CCommandEvent::EventType()) {
-    dispatcher_.Dispatch(static_cast<CCommandEvent*>(event)->command());
+    SendCommand(static_cast<CCommandEvent*>(event)->command());
   } else if (event->type() == CUpdateStatusEvent::EventType()) {
     RefreshStatus();
   } else if (event->type() == CPopupScreenPointEvent::EventType()) {
@@ -686,6 +710,12 @@ void CPlayerDlg::customEvent(QEvent* event) {
 }
 
 void CPlayerDlg::closeEvent(QCloseEvent* event) {
+  if (running_ > 0) {
+    // Closed while a command still runs: close once it has ended.
+    event->ignore();
+    RunOrDefer([this] { close(); });
+    return;
+  }
   SendCommand(kCmdClose);
   done(1);
   event->accept();
@@ -716,11 +746,13 @@ void CPlayerDlg::keyReleaseEvent(QKeyEvent* event) {
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
-      if (dvd_) {
-        dvd_->HandleKeyUp(event->key());
-      } else if (clip_) {
-        clip_->HandleKeyUp(event->key());
-      }
+      RunOrDefer([this, key = event->key()] {
+        if (dvd_) {
+          dvd_->HandleKeyUp(key);
+        } else if (clip_) {
+          clip_->HandleKeyUp(key);
+        }
+      });
       event->accept();
       return;
     default:

@@ -195,6 +195,10 @@ class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, p
   void OpenDvd(const QString& path);
   void OpenPlaylistFile(const QString& path);
   void ShowEjectMenu(QPoint screenPoint);
+  // Runs `work` now, or, while a command is still running (an engine or a
+  // dialog inside it waiting in a nested event loop), once it has ended:
+  // nothing may close an engine in the middle of one of its own calls.
+  void RunOrDefer(std::function<void()> work);
   void OpenLocation();
   void RunSettings();
   void ParentalLevel();
@@ -215,6 +219,8 @@ class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, p
   StatusWriter statusWriter_;
   CSkinApplicationState* appState_ = nullptr;
   QTimer autoStartTimer_;
+  int running_ = 0;
+  std::vector<std::function<void()>> deferred_;
   bool smallSkin_ = false;
   QString previousSkin_;
 };
