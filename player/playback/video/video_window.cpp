@@ -249,8 +249,7 @@ void CVideoWindow::PostGraphNotify() { mailbox_->Post(GraphNotifyEventType()); }
 void CVideoWindow::OnTimer(int id) {
   switch (id) {
     case kCursorTimer:
-      if (fullScreen_ && lastMouse_.isValid() && lastMouse_.elapsed() > kCursorIdleMs &&
-          !cursorHidden_) {
+      if (fullScreen_ && MouseIdleMilliseconds() > kCursorIdleMs && !cursorHidden_) {
         setCursor(Qt::BlankCursor);
         cursorHidden_ = true;
       }
@@ -362,6 +361,10 @@ void CVideoWindow::keyReleaseEvent(QKeyEvent* event) {
 void CVideoWindow::NoteMouseActivity() {
   ShowCursor();
   lastMouse_.start();
+}
+
+qint64 CVideoWindow::MouseIdleMilliseconds() const {
+  return lastMouse_.isValid() ? lastMouse_.elapsed() : 0;
 }
 
 void CVideoWindow::ShowCursor() {

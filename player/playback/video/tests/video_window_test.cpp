@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QWindow>
 #include <QScreen>
 #include <QScrollBar>
@@ -319,6 +320,48 @@ TEST_F(VideoWindowTest, TimersByIdPollThePositionAndDeferFullScreenOnce) {
   window->LeaveFullScreen();
   QTest::qWait(50);
   EXPECT_FALSE(window->IsFullScreen());  // fired once only
+}
+
+// A window whose mouse has been idle for as long as the test says.
+class IdleWindow : public CVideoWindow {
+ public:
+  using CVideoWindow::CVideoWindow;
+  qint64 idle = 0;
+
+ protected:
+  qint64 MouseIdleMilliseconds() const override { return idle; }
+};
+
+TEST_F(VideoWindowTest, CursorHidesAfterLongIdleInFullScreenAndComesBackWithTheMouse) {
+  IdleWindow idle(host, owner);
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  idle.ShowStillImage(image);
+  idle.ShowVideo();
+  const auto fire = [&] {
+    idle.StartTimer(CVideoWindow::kCursorTimer, 1);
+    QTest::qWait(20);
+    idle.StopTimer(CVideoWindow::kCursorTimer);
+  };
+  idle.idle = 200000;
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);  // not full screen
+  idle.EnterFullScreen();
+  ASSERT_TRUE(idle.IsFullScreen());
+  idle.idle = 90000;
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);  // not idle long enough
+  idle.idle = 100001;
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::BlankCursor);
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 20), idle.mapToGlobal(QPointF(30, 20)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&idle, &move);
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::BlankCursor);
+  idle.LeaveFullScreen();
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(VideoWindowTest, GraphNotifyFromOtherThreadsArrivesOnTheUiThread) {
