@@ -120,8 +120,8 @@ CPlayerDlg::~CPlayerDlg() {
 
 void CPlayerDlg::ForEngine(const std::function<void(DvdEngine&)>& dvd,
                            const std::function<void(ClipEngine&)>& clip) {
-  if (dvd_ && dvd) dvd(*dvd_);
-  if (clip_ && clip) clip(*clip_);
+  if (dvd_ && dvd) EngineCall([&] { dvd(*dvd_); });
+  if (clip_ && clip) EngineCall([&] { clip(*clip_); });
 }
 
 void CPlayerDlg::RegisterCommands() {
@@ -228,14 +228,17 @@ void CPlayerDlg::SendCommand(int command) {
 }
 
 void CPlayerDlg::RunOrDefer(std::function<void()> work) {
-  if (running_ > 0) {
+  if (engineCalls_ > 0) {
     deferred_.push_back(std::move(work));
-    return;
+  } else {
+    work();
   }
-  ++running_;
-  work();
-  --running_;
-  if (deferred_.empty()) return;
+}
+
+void CPlayerDlg::EngineCall(const std::function<void()>& call) {
+  ++engineCalls_;
+  call();
+  if (--engineCalls_ > 0 || deferred_.empty()) return;
   // Each waiting piece of work gets its own turn of the event loop.
   for (auto& next : std::exchange(deferred_, {})) {
     QMetaObject::invokeMethod(this, [this, next] { RunOrDefer(next); }, Qt::QueuedConnection);
@@ -354,10 +357,9 @@ void CPlayerDlg::OnSkinButton(const QString& name) { PostCommand(LookupControlId
 void CPlayerDlg::OnSkinTrackbar(const QString& name, int, int) {
   if (name == kVolumeSlider) {
     settings.volume = GetTrackbarPos(name);
-    RunOrDefer([this] { ApplyVolume(); });
+    ApplyVolume();
   } else if (name == kPositionSlider) {
-    const int position = GetTrackbarPos(name);
-    RunOrDefer([this, position] { SeekToTrackbar(position); });
+    SeekToTrackbar(GetTrackbarPos(name));
   }
 }
 
@@ -368,14 +370,18 @@ void CPlayerDlg::SeekToTrackbar(int position) {
     const qint64 total = dvd_->totalSeconds();
     if (total > 0) {
       const auto target = static_cast<qint64>(static_cast<double>(total) * position / kPositionRange);
-      dvd_->PlayAtTime(static_cast<int>(target / 3600), static_cast<int>(target % 3600 / 60),
-                       static_cast<int>(target % 60), 0);
+      EngineCall([this, target] {
+        dvd_->PlayAtTime(static_cast<int>(target / 3600), static_cast<int>(target % 3600 / 60),
+                         static_cast<int>(target % 60), 0);
+      });
       seeked = true;
     }
   } else if (clip_) {
     const qint64 length = clip_->stopPosition();
     if (length > 0) {
-      clip_->SeekTo(static_cast<qint64>(static_cast<double>(length) * position / kPositionRange));
+      EngineCall([this, length, position] {
+        clip_->SeekTo(static_cast<qint64>(static_cast<double>(length) * position / kPositionRange));
+      });
       seeked = true;
     }
   }
@@ -476,7 +482,9 @@ void CPlayerDlg::OpenClip(const QString& path) {
   const bool fullScreen = store_.ReadInt(QStringLiteral("g_bFullscreen"), 0) == 1 || settings.fullScreenOnPlay != 0;
   clip_ = services.engines->CreateClipEngine(*this, fullScreen);
   if (!clip_) return;
-  if (!clip_->Open(path)) {
+  bool opened = false;
+  EngineCall([&] { opened = clip_->Open(path); });
+  if (!opened) {
     // The engine has told the user why; nothing stays open.
     CloseMedia();
     return;
@@ -491,13 +499,17 @@ void CPlayerDlg::OpenDvd(const QString& path) {
   qCInfo(lcShell).noquote() << "opening:" << path;
   dvd_ = services.engines->CreateDvdEngine(*this);
   if (!dvd_) return;
-  if (!dvd_->Open(path)) {
+  bool opened = false;
+  EngineCall([&] { opened = dvd_->Open(path); });
+  if (!opened) {
     CloseMedia();
     return;
   }
-  if (settings.fullScreenOnPlay == 1) dvd_->ToggleFullScreen();
-  dvd_->Play();
-  dvd_->ShowSubpictureStream(0);
+  EngineCall([this] {
+    if (settings.fullScreenOnPlay == 1) dvd_->ToggleFullScreen();
+    dvd_->Play();
+    dvd_->ShowSubpictureStream(0);
+  });
   ApplyOpenedRule();
   ApplyVolume();
   update();
@@ -507,7 +519,7 @@ void CPlayerDlg::CloseMedia() {
   if (dvd_ || clip_) qCInfo(lcShell) << "closed";
   dvd_.reset();
   if (clip_) {
-    if (clip_->state() != ClipEngine::kClosed) clip_->Close();
+    if (clip_->state() != ClipEngine::kClosed) EngineCall([this] { clip_->Close(); });
     settings.fullScreenOnPlay = clip_->isFullScreen() ? 1 : 0;
     clip_.reset();
   }
@@ -588,7 +600,7 @@ void CPlayerDlg::ParentalLevel() {
   if (!dvd_) return;
   const int state = dvd_->playerState();
   if (state == 2 || state == 3) {
-    dvd_->RunDialog(kCmdParentalLevel);
+    EngineCall([this] { dvd_->RunDialog(kCmdParentalLevel); });
   } else {
     services.showMessage(this, QStringLiteral("Can't change parental control level during playback. Please stop (twice) first."),
                          QStringLiteral("Error"));
@@ -710,8 +722,8 @@ void CPlayerDlg::customEvent(QEvent* event) {
 }
 
 void CPlayerDlg::closeEvent(QCloseEvent* event) {
-  if (running_ > 0) {
-    // Closed while a command still runs: close once it has ended.
+  if (engineCalls_ > 0) {
+    // Closed while an engine call is under way: close once it has returned.
     event->ignore();
     RunOrDefer([this] { close(); });
     return;
@@ -746,7 +758,7 @@ void CPlayerDlg::keyReleaseEvent(QKeyEvent* event) {
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
-      RunOrDefer([this, key = event->key()] {
+      EngineCall([this, key = event->key()] {
         if (dvd_) {
           dvd_->HandleKeyUp(key);
         } else if (clip_) {

@@ -195,9 +195,11 @@ class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, p
   void OpenDvd(const QString& path);
   void OpenPlaylistFile(const QString& path);
   void ShowEjectMenu(QPoint screenPoint);
-  // Runs `work` now, or, while a command is still running (an engine or a
-  // dialog inside it waiting in a nested event loop), once it has ended:
-  // nothing may close an engine in the middle of one of its own calls.
+  // Calls into an engine. An engine may wait inside a call (its message
+  // boxes run their own event loop); what arrives meanwhile is deferred.
+  void EngineCall(const std::function<void()>& call);
+  // Runs `work` now, or, while an engine call is under way, once it has
+  // returned: nothing may close an engine in the middle of its own call.
   void RunOrDefer(std::function<void()> work);
   void OpenLocation();
   void RunSettings();
@@ -219,7 +221,7 @@ class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, p
   StatusWriter statusWriter_;
   CSkinApplicationState* appState_ = nullptr;
   QTimer autoStartTimer_;
-  int running_ = 0;
+  int engineCalls_ = 0;
   std::vector<std::function<void()>> deferred_;
   bool smallSkin_ = false;
   QString previousSkin_;
