@@ -90,6 +90,80 @@ constexpr TablePointer kManagerTables[] = {
 constexpr TablePointer kTitleSetTables[] = {
     {0xC8, 4}, {0xCC, 4}, {0xD0, 4}, {0xD4, 4}, {0xD8, 4}, {0xDC, 0}, {0xE0, 4}, {0xE4, 0}};
 
+uint16_t Be16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>((b[at] << 8) | b[at + 1]);
+}
+
+constexpr size_t kPgcSize = 236;  // fixed part of a program chain
+
+// A program chain at `at` whose parts must all lie before `end`, with every
+// program starting at one of its cells (libdvdnav indexes cells by them).
+bool PgcInside(const std::vector<uint8_t>& b, size_t at, size_t end) {
+  if (at + kPgcSize > end) return false;
+  const size_t programs = b[at + 2], cells = b[at + 3];
+  const size_t commands = Be16(b, at + 0xE4), map = Be16(b, at + 0xE6);
+  const size_t playback = Be16(b, at + 0xE8), position = Be16(b, at + 0xEA);
+  if (commands != 0) {
+    if (at + commands + 8 > end) return false;
+    const size_t count = size_t{Be16(b, at + commands)} + Be16(b, at + commands + 2) + Be16(b, at + commands + 4);
+    if (at + commands + 8 + count * 8 > end) return false;
+  }
+  if (programs > 0 && (map == 0 || cells == 0 || at + map + programs > end)) return false;
+  for (size_t p = 0; p < programs; ++p) {
+    if (b[at + map + p] < 1 || b[at + map + p] > cells) return false;
+  }
+  if (cells > 0 && (playback == 0 || position == 0)) return false;
+  if (playback != 0 && at + playback + cells * 24 > end) return false;
+  if (position != 0 && at + position + cells * 4 > end) return false;
+  return true;
+}
+
+// A program chain table: search pointers, each to a sound program chain.
+bool PgcitInside(const std::vector<uint8_t>& b, size_t at, size_t end) {
+  if (at + 8 > end) return false;
+  const size_t tableEnd = at + Be32(b, at + 4) + 1;
+  if (tableEnd > end) return false;
+  const size_t count = Be16(b, at);
+  if (at + 8 + count * 8 > tableEnd) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!PgcInside(b, at + Be32(b, at + 8 + i * 8 + 4), tableEnd)) return false;
+  }
+  return true;
+}
+
+// The chapter table: every chapter names a program chain of the title set and
+// one of its programs (libdvdnav asserts on a program past the chain's end).
+bool PttInside(const std::vector<uint8_t>& b, size_t at, size_t end, size_t pgcit) {
+  if (at + 8 > end) return false;
+  const size_t tableEnd = at + Be32(b, at + 4) + 1;
+  const size_t titles = Be16(b, at);
+  if (tableEnd > end || at + 8 + titles * 4 > tableEnd) return false;
+  const size_t chains = Be16(b, pgcit);
+  for (size_t t = 0; t < titles; ++t) {
+    const size_t first = at + Be32(b, at + 8 + t * 4);
+    const size_t last = t + 1 < titles ? at + Be32(b, at + 8 + (t + 1) * 4) : tableEnd;
+    if (first < at + 8 + titles * 4 || first > last || last > tableEnd) return false;
+    for (size_t e = first; e + 4 <= last; e += 4) {
+      const size_t pgcn = Be16(b, e), pgn = Be16(b, e + 2);
+      if (pgcn < 1 || pgcn > chains) return false;
+      const size_t pgc = pgcit + Be32(b, pgcit + 8 + (pgcn - 1) * 8 + 4);
+      if (pgn < 1 || pgn > b[pgc + 2]) return false;
+    }
+  }
+  return true;
+}
+
+// The menu table: one program chain table per language unit.
+bool PgciUtInside(const std::vector<uint8_t>& b, size_t at, size_t end) {
+  const size_t tableEnd = at + Be32(b, at + 4) + 1;
+  const size_t count = Be16(b, at);
+  if (tableEnd > end || at + 8 + count * 8 > tableEnd) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (!PgcitInside(b, at + Be32(b, at + 8 + i * 8 + 4), tableEnd)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool IfoTablesInside(dvd_reader_t* dvd, int titleSet, std::string* error) {
@@ -122,6 +196,22 @@ bool IfoTablesInside(dvd_reader_t* dvd, int titleSet, std::string* error) {
     if (start + 8 > size) return fail("a table lies outside it");
     if (table.lastByteAt >= 0 && start + Be32(bytes, start + static_cast<size_t>(table.lastByteAt)) + 1 > size)
       return fail("a table runs past its end");
+  }
+  // libdvdread follows the offsets inside the program chain tables without
+  // checking them against the tables either.
+  const size_t end = bytes.size();
+  if (titleSet == 0) {
+    const uint32_t firstPlay = Be32(bytes, 0x84);
+    if (firstPlay != 0 && !PgcInside(bytes, firstPlay, end)) return fail("its first-play chain is broken");
+    const uint64_t menus = uint64_t{Be32(bytes, 0xC8)} * 2048;
+    if (menus != 0 && !PgciUtInside(bytes, menus, end)) return fail("its menu table is broken");
+  } else {
+    const uint64_t titles = uint64_t{Be32(bytes, 0xCC)} * 2048;
+    if (titles == 0 || !PgcitInside(bytes, titles, end)) return fail("its program chain table is broken");
+    const uint64_t chapters = uint64_t{Be32(bytes, 0xC8)} * 2048;
+    if (chapters == 0 || !PttInside(bytes, chapters, end, titles)) return fail("its chapter table is broken");
+    const uint64_t menus = uint64_t{Be32(bytes, 0xD0)} * 2048;
+    if (menus != 0 && !PgciUtInside(bytes, menus, end)) return fail("its menu table is broken");
   }
   return true;
 }

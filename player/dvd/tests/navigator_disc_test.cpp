@@ -354,8 +354,13 @@ void PlayBrokenDisc(const std::string& path, const std::string& what) {
       switch (event.kind) {
         case Kind::NoFirstPlay: nav->PlayTitle(1); break;
         case Kind::StillFrame:
+          nav->SelectButton(Direction::Down);
           nav->ActivateButton();
           nav->StillSkip();
+          break;
+        case Kind::CellChange:
+          if (i % 7 == 0) nav->NextChapter();
+          if (i % 5 == 0) nav->SelectAudioStream(1);
           break;
         case Kind::Wait: nav->WaitSkip(); break;
         case Kind::Stop: _exit(0);
@@ -409,6 +414,32 @@ TEST(BrokenDisc, CorruptedIfoBytesGiveAnErrorOrPlayNeverCrash) {
     }
     copy.Write(ifo, bytes);
     PlayBrokenDisc(copy.path(), what);
+  }
+}
+
+// Damage found by corrupting the title set IFO at random: before the IFO
+// checks these crashed inside libdvdread (menu table offsets) or tripped an
+// assertion in libdvdnav (a chapter naming a program past its chain's end).
+TEST(BrokenDisc, DamagedMenuAndChapterTablesAreRefusedBeforeTheLibrariesReadThem) {
+  const struct {
+    const char* reason;
+    std::vector<std::pair<size_t, uint8_t>> bytes;
+  } cases[] = {
+      {"menu table", {{0x13c3, 0xa0}, {0x1801, 0xba}, {0x19f1, 0x52}, {0x272e, 0x60}, {0x2c58, 0xf5},
+                      {0x2de3, 0xf1}, {0x2e6e, 0x18}, {0x3213, 0x69}, {0x391d, 0xf9}, {0x3b5c, 0x0f}}},
+      {"chapter table", {{0x816, 0x11}, {0x919, 0xa3}, {0x2183, 0x19}}},
+      {"chapter table",
+       {{0x572, 0x20}, {0x817, 0x29}, {0x93d, 0x70}, {0x1499, 0x02}, {0x1bb3, 0x10}, {0x2633, 0x6a}, {0x31ac, 0x51}}},
+  };
+  for (const auto& c : cases) {
+    DiscCopy copy("menus");
+    auto bytes = copy.Read("VTS_01_0");
+    for (const auto& [at, value] : c.bytes) bytes.at(at) = value;
+    copy.Write("VTS_01_0", bytes);
+    std::string error;
+    EXPECT_FALSE(OpenNavigator(copy.path(), &error)) << c.reason;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    PlayBrokenDisc(copy.path(), c.reason);
   }
 }
 
