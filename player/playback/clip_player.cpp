@@ -41,7 +41,8 @@ CClipPlayer::CClipPlayer(EngineHost& host, bool fullScreen, Parts parts)
 
 CClipPlayer::~CClipPlayer() {
   *alive_ = false;
-  Close();
+  // The main window may be going away itself: no repaint request to it.
+  CloseClip();
 }
 
 bool CClipPlayer::Message(const QString& text, const QString& caption) {
@@ -180,6 +181,11 @@ Result CClipPlayer::BuildGraph() {
 }
 
 void CClipPlayer::Close() {
+  CloseClip();
+  if (QWidget* main = host_.MainWindow()) main->update();
+}
+
+void CClipPlayer::CloseClip() {
   if (graph_) {
     graph_->Stop();
     // Events and the pipeline end before the window they post to goes.
@@ -198,7 +204,6 @@ void CClipPlayer::Close() {
   stillImage_ = false;
   path_.clear();
   state_ = kClosed;
-  if (QWidget* main = host_.MainWindow()) main->update();
 }
 
 QString CClipPlayer::Caption() const {

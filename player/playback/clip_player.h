@@ -95,6 +95,8 @@ class CClipPlayer : public ClipEngine, public VideoWindowOwner {
   // Shows a message; false when the engine was deleted while the box was up.
   bool Message(const QString& text, const QString& caption = QStringLiteral("Solvanta+"));
   bool OpenStillImage();
+  // Close without asking the main window to repaint.
+  void CloseClip();
   graph::Result BuildGraph();
   void RefreshCaption();
   graph::Result ApplyRate(float rate);

@@ -14,9 +14,11 @@
 #include <QScreen>
 #include <QStyle>
 #include <array>
+#include <utility>
 
 #include "player/playlist/file_searcher.h"
 #include "player/playlist/playlist_dlg.h"
+#include "player/shell/about_dlg.h"
 #include "player/shell/command_event.h"
 #include "player/shell/open_media_filters.h"
 #include "player/shell/shell_log.h"
@@ -102,6 +104,9 @@ CPlayerDlg::CPlayerDlg(CSettingsStore& store, QString programDir, QWidget* paren
     });
     return dialog.exec() == QDialog::Accepted;
   };
+  services.aboutDialog = [this](QWidget* owner) {
+    CAboutDlg(HomepageUrl(), services.openUrl, owner).exec();
+  };
   autoStartTimer_.setInterval(kAutoStartTimerMs);
   connect(&autoStartTimer_, &QTimer::timeout, this, [this] { OnAutoStartTimer(); });
   RegisterCommands();
@@ -115,8 +120,8 @@ CPlayerDlg::~CPlayerDlg() {
 
 void CPlayerDlg::ForEngine(const std::function<void(DvdEngine&)>& dvd,
                            const std::function<void(ClipEngine&)>& clip) {
-  if (dvd_ && dvd) dvd(*dvd_);
-  if (clip_ && clip) clip(*clip_);
+  if (dvd_ && dvd) EngineCall([&] { dvd(*dvd_); });
+  if (clip_ && clip) EngineCall([&] { clip(*clip_); });
 }
 
 void CPlayerDlg::RegisterCommands() {
@@ -131,10 +136,9 @@ void CPlayerDlg::RegisterCommands() {
     update();
   });
   d.Add(kCmdCloseAndClear, [this](int) { CloseAndClear(); });
-  d.Add(kCmdAbout, [this](int) {
-    if (services.aboutDialog) services.aboutDialog(this);
-  });
-  d.Add(kCmdExit, [this](int) { close(); });
+  d.Add(kCmdAbout, [this](int) { services.aboutDialog(this); });
+  // Posted, as a close from outside would be, so it never lands inside a command.
+  d.Add(kCmdExit, [this](int) { QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection); });
   both(kCmdPlay, [](DvdEngine& e) { e.Play(); }, [](ClipEngine& e) { e.Play(); });
   both(kCmdPause, [](DvdEngine& e) { e.Pause(); }, [](ClipEngine& e) { e.Pause(); });
   both(kCmdStop, [](DvdEngine& e) { e.Stop(); }, [](ClipEngine& e) { e.Stop(); });
@@ -219,7 +223,27 @@ void CPlayerDlg::PostCommand(int command) {
   QCoreApplication::postEvent(this, new CCommandEvent(command));
 }
 
-void CPlayerDlg::SendCommand(int command) { dispatcher_.Dispatch(command); }
+void CPlayerDlg::SendCommand(int command) {
+  RunOrDefer([this, command] { dispatcher_.Dispatch(command); });
+}
+
+void CPlayerDlg::RunOrDefer(std::function<void()> work) {
+  if (engineCalls_ > 0) {
+    deferred_.push_back(std::move(work));
+  } else {
+    work();
+  }
+}
+
+void CPlayerDlg::EngineCall(const std::function<void()>& call) {
+  ++engineCalls_;
+  call();
+  if (--engineCalls_ > 0 || deferred_.empty()) return;
+  // Each waiting piece of work gets its own turn of the event loop.
+  for (auto& next : std::exchange(deferred_, {})) {
+    QMetaObject::invokeMethod(this, [this, next] { RunOrDefer(next); }, Qt::QueuedConnection);
+  }
+}
 
 void CPlayerDlg::PostUpdateStatus() { QCoreApplication::postEvent(this, new CUpdateStatusEvent); }
 
@@ -305,16 +329,18 @@ void CPlayerDlg::LoadSkin() {
 }
 
 void CPlayerDlg::OnOpenAtom(const QString& path) {
-  if (!path.isEmpty()) {
-    CloseAndClear();
-    pendingFile = path;
-    playlist.Replace({path});
-  }
-  qCInfo(lcShell).noquote() << "hand-off received; pendingFile:" << pendingFile;
-  if (isMinimized()) showNormal();
-  raise();
-  activateWindow();
-  PostCommand(kCmdOpen);
+  qCInfo(lcShell).noquote() << "hand-off received; pendingFile:" << (path.isEmpty() ? pendingFile : path);
+  RunOrDefer([this, path] {
+    if (!path.isEmpty()) {
+      CloseAndClear();
+      pendingFile = path;
+      playlist.Replace({path});
+    }
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    PostCommand(kCmdOpen);
+  });
 }
 
 void CPlayerDlg::Shutdown() {
@@ -344,14 +370,18 @@ void CPlayerDlg::SeekToTrackbar(int position) {
     const qint64 total = dvd_->totalSeconds();
     if (total > 0) {
       const auto target = static_cast<qint64>(static_cast<double>(total) * position / kPositionRange);
-      dvd_->PlayAtTime(static_cast<int>(target / 3600), static_cast<int>(target % 3600 / 60),
-                       static_cast<int>(target % 60), 0);
+      EngineCall([this, target] {
+        dvd_->PlayAtTime(static_cast<int>(target / 3600), static_cast<int>(target % 3600 / 60),
+                         static_cast<int>(target % 60), 0);
+      });
       seeked = true;
     }
   } else if (clip_) {
     const qint64 length = clip_->stopPosition();
     if (length > 0) {
-      clip_->SeekTo(static_cast<qint64>(static_cast<double>(length) * position / kPositionRange));
+      EngineCall([this, length, position] {
+        clip_->SeekTo(static_cast<qint64>(static_cast<double>(length) * position / kPositionRange));
+      });
       seeked = true;
     }
   }
@@ -452,7 +482,9 @@ void CPlayerDlg::OpenClip(const QString& path) {
   const bool fullScreen = store_.ReadInt(QStringLiteral("g_bFullscreen"), 0) == 1 || settings.fullScreenOnPlay != 0;
   clip_ = services.engines->CreateClipEngine(*this, fullScreen);
   if (!clip_) return;
-  if (!clip_->Open(path)) {
+  bool opened = false;
+  EngineCall([&] { opened = clip_->Open(path); });
+  if (!opened) {
     // The engine has told the user why; nothing stays open.
     CloseMedia();
     return;
@@ -467,13 +499,17 @@ void CPlayerDlg::OpenDvd(const QString& path) {
   qCInfo(lcShell).noquote() << "opening:" << path;
   dvd_ = services.engines->CreateDvdEngine(*this);
   if (!dvd_) return;
-  if (!dvd_->Open(path)) {
+  bool opened = false;
+  EngineCall([&] { opened = dvd_->Open(path); });
+  if (!opened) {
     CloseMedia();
     return;
   }
-  if (settings.fullScreenOnPlay == 1) dvd_->ToggleFullScreen();
-  dvd_->Play();
-  dvd_->ShowSubpictureStream(0);
+  EngineCall([this] {
+    if (settings.fullScreenOnPlay == 1) dvd_->ToggleFullScreen();
+    dvd_->Play();
+    dvd_->ShowSubpictureStream(0);
+  });
   ApplyOpenedRule();
   ApplyVolume();
   update();
@@ -483,7 +519,7 @@ void CPlayerDlg::CloseMedia() {
   if (dvd_ || clip_) qCInfo(lcShell) << "closed";
   dvd_.reset();
   if (clip_) {
-    if (clip_->state() != ClipEngine::kClosed) clip_->Close();
+    if (clip_->state() != ClipEngine::kClosed) EngineCall([this] { clip_->Close(); });
     settings.fullScreenOnPlay = clip_->isFullScreen() ? 1 : 0;
     clip_.reset();
   }
@@ -564,7 +600,7 @@ void CPlayerDlg::ParentalLevel() {
   if (!dvd_) return;
   const int state = dvd_->playerState();
   if (state == 2 || state == 3) {
-    dvd_->RunDialog(kCmdParentalLevel);
+    EngineCall([this] { dvd_->RunDialog(kCmdParentalLevel); });
   } else {
     services.showMessage(this, QStringLiteral("Can't change parental control level during playback. Please stop (twice) first."),
                          QStringLiteral("Error"));
@@ -572,8 +608,10 @@ void CPlayerDlg::ParentalLevel() {
 }
 
 void CPlayerDlg::OnAutoStartTimer() {
-  if (settings.autoStart != 1 || clip_ || dvd_ || !discs_) return;
-  discs_->ScanForDisc();
+  RunOrDefer([this] {
+    if (settings.autoStart != 1 || clip_ || dvd_ || !discs_) return;
+    discs_->ScanForDisc();
+  });
 }
 
 void CPlayerDlg::LoadSkinPath(const QString& path) {
@@ -670,7 +708,7 @@ void CPlayerDlg::ShowEjectMenu(QPoint screenPoint) {
 
 void CPlayerDlg::customEvent(QEvent* event) {
   if (event->type() == CCommandEvent::EventType()) {
-    dispatcher_.Dispatch(static_cast<CCommandEvent*>(event)->command());
+    SendCommand(static_cast<CCommandEvent*>(event)->command());
   } else if (event->type() == CUpdateStatusEvent::EventType()) {
     RefreshStatus();
   } else if (event->type() == CPopupScreenPointEvent::EventType()) {
@@ -684,6 +722,12 @@ void CPlayerDlg::customEvent(QEvent* event) {
 }
 
 void CPlayerDlg::closeEvent(QCloseEvent* event) {
+  if (engineCalls_ > 0) {
+    // Closed while an engine call is under way: close once it has returned.
+    event->ignore();
+    RunOrDefer([this] { close(); });
+    return;
+  }
   SendCommand(kCmdClose);
   done(1);
   event->accept();
@@ -714,11 +758,13 @@ void CPlayerDlg::keyReleaseEvent(QKeyEvent* event) {
     case Qt::Key_Up:
     case Qt::Key_Right:
     case Qt::Key_Down:
-      if (dvd_) {
-        dvd_->HandleKeyUp(event->key());
-      } else if (clip_) {
-        clip_->HandleKeyUp(event->key());
-      }
+      EngineCall([this, key = event->key()] {
+        if (dvd_) {
+          dvd_->HandleKeyUp(key);
+        } else if (clip_) {
+          clip_->HandleKeyUp(key);
+        }
+      });
       event->accept();
       return;
     default:

@@ -77,9 +77,10 @@ struct ShellServices {
   std::function<bool(SettingsDialogData& data, QWidget* parent)> runSettings;
   // A modal message on the main window.
   std::function<void(QWidget* parent, const QString& text, const QString& caption)> showMessage;
-  // Dialogs that other parts of the player bring; nothing while unset.
-  std::function<void(QWidget* parent)> fileTypesDialog;
+  // The About box.
   std::function<void(QWidget* parent)> aboutDialog;
+  // The file associations dialog; nothing while unset.
+  std::function<void(QWidget* parent)> fileTypesDialog;
 };
 
 class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, public DiscHost {
@@ -194,6 +195,12 @@ class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, p
   void OpenDvd(const QString& path);
   void OpenPlaylistFile(const QString& path);
   void ShowEjectMenu(QPoint screenPoint);
+  // Calls into an engine. An engine may wait inside a call (its message
+  // boxes run their own event loop); what arrives meanwhile is deferred.
+  void EngineCall(const std::function<void()>& call);
+  // Runs `work` now, or, while an engine call is under way, once it has
+  // returned: nothing may close an engine in the middle of its own call.
+  void RunOrDefer(std::function<void()> work);
   void OpenLocation();
   void RunSettings();
   void ParentalLevel();
@@ -214,6 +221,8 @@ class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, p
   StatusWriter statusWriter_;
   CSkinApplicationState* appState_ = nullptr;
   QTimer autoStartTimer_;
+  int engineCalls_ = 0;
+  std::vector<std::function<void()>> deferred_;
   bool smallSkin_ = false;
   QString previousSkin_;
 };

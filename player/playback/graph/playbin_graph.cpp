@@ -4,9 +4,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+
+// Playback diagnostics, off unless enabled ("solvanta.playback.info=true").
+Q_LOGGING_CATEGORY(lcPlayback, "solvanta.playback", QtWarningMsg)
 
 namespace solvanta::graph {
 namespace {
@@ -528,11 +532,32 @@ GstBusSyncReply PlaybinGraph::OnBusMessage(GstBus*, GstMessage* message, gpointe
   return GST_BUS_DROP;
 }
 
+void PlaybinGraph::LogPictureCounts() const {
+  if (!lcPlayback().isInfoEnabled() || playbin_ == nullptr) return;
+  GstElement* sink = nullptr;
+  g_object_get(playbin_, "video-sink", &sink, nullptr);
+  if (sink == nullptr) return;
+  GstStructure* stats = nullptr;
+  if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "stats") != nullptr) {
+    g_object_get(sink, "stats", &stats, nullptr);
+  }
+  gst_object_unref(sink);
+  if (stats == nullptr) return;
+  guint64 rendered = 0;
+  guint64 dropped = 0;
+  gst_structure_get_uint64(stats, "rendered", &rendered);
+  gst_structure_get_uint64(stats, "dropped", &dropped);
+  gst_structure_free(stats);
+  qCInfo(lcPlayback, "pictures rendered %llu dropped %llu", static_cast<unsigned long long>(rendered),
+         static_cast<unsigned long long>(dropped));
+}
+
 void PlaybinGraph::HandleMessage(GstMessage* message) {
   GraphEvent event;
   switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_EOS:
       event.kind = GraphEvent::kComplete;
+      LogPictureCounts();
       break;
     case GST_MESSAGE_ERROR: {
       GError* error = nullptr;

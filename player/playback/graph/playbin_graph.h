@@ -52,6 +52,8 @@ class PlaybinGraph : public ClipGraph {
   static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
   static void OnDeepElementAdded(GstBin* bin, GstBin* subBin, GstElement* element, gpointer self);
   void HandleMessage(GstMessage* message);
+  // The video sink's rendered and dropped pictures, to the diagnostics log.
+  void LogPictureCounts() const;
   Result Build(const QString& pathOrUrl);
   void TearDown();
   void ReadStreams();

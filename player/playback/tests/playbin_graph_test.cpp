@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cmath>
 #include <optional>
+#include <ostream>
 #include <random>
 
 #include "player/playback/filter_discovery.h"
@@ -108,6 +109,7 @@ class PlaybinGraphTest : public ::testing::Test {
 
 struct ClipCase {
   const char* file;
+  friend void PrintTo(const ClipCase& clip, std::ostream* out) { *out << clip.file; }
   bool video;
   bool audio;
 };

@@ -46,8 +46,12 @@ void RasterPictureView::paintEvent(QPaintEvent* event) {
   const QRect target = picture_ ? FitInside(size(), picture_->displaySize()) : QRect();
   painter.fillRect(event->rect(), Qt::black);
   if (target.isEmpty()) return;
-  if (convertedFrom_ != picture_.get() || converted_.size() != target.size()) {
-    converted_ = converter_.Convert(*picture_, target.size());
+  // Converted straight to the device pixels shown, so the painter only copies.
+  const qreal ratio = devicePixelRatioF();
+  const QSize pixels(qRound(target.width() * ratio), qRound(target.height() * ratio));
+  if (convertedFrom_ != picture_.get() || converted_.size() != pixels) {
+    if (!converter_.ConvertInto(*picture_, pixels, converted_)) return;
+    converted_.setDevicePixelRatio(ratio);
     convertedFrom_ = picture_.get();
   }
   painter.drawImage(target.topLeft(), converted_);
@@ -268,7 +272,7 @@ class GlPictureView : public QOpenGLWidget, public PictureView, protected QOpenG
     const QRect target = FitInside(size(), picture_->displaySize());
     if (target.isEmpty()) return;
     if (convertedFrom_ != picture_.get() || converted_.size() != target.size()) {
-      converted_ = converter_.Convert(*picture_, target.size());
+      if (!converter_.ConvertInto(*picture_, target.size(), converted_)) return;
       convertedFrom_ = picture_.get();
     }
     QPainter painter(this);

@@ -90,9 +90,15 @@ void PictureConverter::Reset() {
 }
 
 QImage PictureConverter::Convert(const VideoPicture& picture, QSize size) {
-  if (size.isEmpty() || size.width() > kMaxDimension || size.height() > kMaxDimension) return {};
-  QImage image(size, QImage::Format_RGB32);
-  if (image.isNull()) return {};
+  QImage image;
+  return ConvertInto(picture, size, image) ? image : QImage();
+}
+
+bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QImage& image) {
+  if (size.isEmpty() || size.width() > kMaxDimension || size.height() > kMaxDimension) return false;
+  if (image.size() != size || image.format() != QImage::Format_RGB32)
+    image = QImage(size, QImage::Format_RGB32);
+  if (image.isNull()) return false;
 
   GstVideoInfo out;
   gst_video_info_set_format(&out, kImageFormat, static_cast<guint>(size.width()),
@@ -114,7 +120,7 @@ QImage PictureConverter::Convert(const VideoPicture& picture, QSize size) {
         GST_VIDEO_RESAMPLER_METHOD_LINEAR, GST_VIDEO_CONVERTER_OPT_DITHER_METHOD,
         GST_TYPE_VIDEO_DITHER_METHOD, GST_VIDEO_DITHER_NONE, nullptr);
     converter_ = gst_video_converter_new(picture.info_, &out, config);
-    if (!converter_) return {};
+    if (!converter_) return false;
     in_ = gst_video_info_copy(picture.info_);
     out_ = gst_video_info_copy(&out);
   }
@@ -122,7 +128,7 @@ QImage PictureConverter::Convert(const VideoPicture& picture, QSize size) {
   GstVideoFrame inFrame;
   if (!gst_video_frame_map(&inFrame, picture.info_, gst_sample_get_buffer(picture.sample_),
                            GST_MAP_READ))
-    return {};
+    return false;
   GstBuffer* outBuffer = gst_buffer_new_wrapped_full(
       GstMemoryFlags(0), image.bits(), static_cast<gsize>(image.sizeInBytes()), 0,
       static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr);
@@ -134,7 +140,7 @@ QImage PictureConverter::Convert(const VideoPicture& picture, QSize size) {
   }
   gst_buffer_unref(outBuffer);
   gst_video_frame_unmap(&inFrame);
-  return mapped ? image : QImage();
+  return mapped;
 }
 
 }  // namespace solvanta

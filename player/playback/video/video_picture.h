@@ -75,6 +75,9 @@ class PictureConverter {
   PictureConverter& operator=(const PictureConverter&) = delete;
 
   QImage Convert(const VideoPicture& picture, QSize size);
+  // The same into `image`, whose pixel buffer is reused when it already has
+  // that size (no fresh allocation, and no page faults, per picture).
+  bool ConvertInto(const VideoPicture& picture, QSize size, QImage& image);
 
  private:
   void Reset();

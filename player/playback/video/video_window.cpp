@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 #include "player/playback/video/context_menu.h"
 #include "player/playback/video/picture_mailbox.h"
@@ -36,11 +37,11 @@ QEvent::Type GraphNotifyEventType() {
 // value for all clip windows of the process.
 int windowedClickToggle = 1;
 
+// Through the native window: QWidget::setWindowFlags would hide the window
+// to re-create it, and hiding the main window (a dialog in its modal loop)
+// ends the program.
 void SetStaysOnTop(QWidget* window, bool onTop) {
-  const bool visible = window->isVisible();
-  // Changing the flag re-creates the native window hidden, in place.
-  window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-  if (visible) window->show();
+  if (QWindow* handle = window->windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
 }
 
 }  // namespace
@@ -171,6 +172,9 @@ void CVideoWindow::EnterFullScreen() {
     showFullScreen();
   else
     setWindowState(windowState() | Qt::WindowFullScreen);
+  // Without a window manager (a bare X server) the full-screen state alone
+  // moves nothing: cover the screen by hand as well.
+  if (const QScreen* target = screen()) setGeometry(target->geometry());
   if (!still) {
     NoteMouseActivity();
     StartTimer(kCursorTimer, 50000);
@@ -245,8 +249,7 @@ void CVideoWindow::PostGraphNotify() { mailbox_->Post(GraphNotifyEventType()); }
 void CVideoWindow::OnTimer(int id) {
   switch (id) {
     case kCursorTimer:
-      if (fullScreen_ && lastMouse_.isValid() && lastMouse_.elapsed() > kCursorIdleMs &&
-          !cursorHidden_) {
+      if (fullScreen_ && MouseIdleMilliseconds() > kCursorIdleMs && !cursorHidden_) {
         setCursor(Qt::BlankCursor);
         cursorHidden_ = true;
       }
@@ -360,6 +363,10 @@ void CVideoWindow::NoteMouseActivity() {
   lastMouse_.start();
 }
 
+qint64 CVideoWindow::MouseIdleMilliseconds() const {
+  return lastMouse_.isValid() ? lastMouse_.elapsed() : 0;
+}
+
 void CVideoWindow::ShowCursor() {
   if (!cursorHidden_) return;
   setCursor(Qt::ArrowCursor);
@@ -394,11 +401,12 @@ void CVideoWindow::ToggleZOrder() {
   QWidget* main = host_.MainWindow();
   if (!main) return;
   if (fullScreen_) {
-    // The first click after entering full screen hides the main window, the
-    // second shows it above the picture.
+    // The first click after entering full screen puts the main window out
+    // of sight behind the picture, the second shows it above the picture.
+    // It is lowered rather than hidden: hiding the main dialog ends its loop.
     if (controlsToggle_ == 1) {
-      main->hide();
       SetStaysOnTop(main, false);
+      main->lower();
     } else {
       SetStaysOnTop(main, true);
       main->show();

@@ -90,6 +90,8 @@ class CVideoWindow : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Time since the last mouse activity in full screen (tests shorten it).
+  virtual qint64 MouseIdleMilliseconds() const;
 
  private:
   // Picks up the newest picture from the streaming side.

@@ -2,6 +2,8 @@
 // Engines for the main window's tests: they record what the window asks of
 // them and answer the status questions from plain fields.
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -25,9 +27,16 @@ class FakeClipEngine : public ClipEngine {
   qint64 stopValue = 0;
   int width = 0;
   int height = 0;
+  // Runs inside Open, as a message box's event loop would.
+  std::function<void()> duringOpen;
+  // Cleared when the engine is deleted.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+
+  ~FakeClipEngine() override { *alive = false; }
 
   bool Open(const QString& p) override {
     calls << "Open(" + p + ")";
+    if (duringOpen) duringOpen();
     if (!openResult) return false;
     pathValue = p;
     stateValue = kPlaying;

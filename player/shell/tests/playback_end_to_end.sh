@@ -78,5 +78,17 @@ sleep 0.5
 import -window root "$shots/menu.png"
 xdotool key Escape
 
+# Letters act wherever the keyboard is: c pauses, x plays, the space closes.
+count_status() { grep -c "status ID_PLAYBACK_STATUS = $1\$" "$log" || true; }
+xdotool key c
+wait_for_line "status ID_PLAYBACK_STATUS = PAUSE\$" 30 || fail "c did not pause"
+plays=$(count_status PLAY)
+xdotool key x
+for _ in $(seq 30); do (( $(count_status PLAY) > plays )) && break; sleep 0.1; done
+(( $(count_status PLAY) > plays )) || fail "x did not play again"
+xdotool key space
+for _ in $(seq 30); do (( $(count_status "NO FILE") > 1 )) && break; sleep 0.1; done
+(( $(count_status "NO FILE") > 1 )) || fail "the space did not close the clip"
+
 kill -0 "$first" || fail "the player ended"
 echo "screenshots: $shots/nothing-open.png $shots/playing.png $shots/menu.png"

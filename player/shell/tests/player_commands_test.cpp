@@ -405,6 +405,26 @@ TEST_F(PlayerCommandsTest, OpenLocationOpensTheAddressAsTypedAndIgnoresAnEmptyOn
   EXPECT_EQ(factory_.clip->path(), "http://Example.com/Music/Song.MP3");
 }
 
+TEST_F(PlayerCommandsTest, NothingClosesAnEngineInsideItsOwnCall) {
+  auto* first = factory_.nextClip.get();
+  const std::shared_ptr<bool> alive = first->alive;
+  first->duringOpen = [&] {
+    // A second launch and a close arrive while the engine waits.
+    dlg_->OnOpenAtom("/clips/Second.mpg");
+    dlg_->PostCommand(kCmdClose);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(*alive);
+    EXPECT_EQ(dlg_->clipEngine(), first);
+  };
+  OpenPath("/clips/First.mpg");
+  for (int i = 0; i < 4; ++i) QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(*alive);
+  ASSERT_NE(dlg_->clipEngine(), nullptr);
+  EXPECT_EQ(dlg_->clipEngine()->path(), "/clips/Second.mpg");
+  EXPECT_EQ(dlg_->playlist.entries(), QStringList({"/clips/Second.mpg"}));
+}
+
 TEST_F(PlayerCommandsTest, FullScreenPreferenceOfANewClip) {
   OpenPath("/a.mpg");
   factory_.clip->fullScreen = true;  // the user went full screen

@@ -36,7 +36,11 @@ class PlayerDlgTest : public ::testing::Test {
     }
     return nullptr;
   }
-  void ProcessPosted() { QCoreApplication::sendPostedEvents(); }
+  // Posted commands, and what they post in turn.
+  void ProcessPosted() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents();
+  }
 
   QApplication& app_ = testing::EnsureQtApp();
   QTemporaryDir dir_;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QLocale>
 
+#include "player/shell/about_dlg.h"
 #include "player/shell/dialog_units.h"
 #include "player/testsupport/qt_test_app.h"
 
@@ -179,6 +180,25 @@ TEST_F(SettingsDlgTest, EveryLabelShowsWholeInAWideFace) {
     EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
     EXPECT_TRUE(dialog.rect().contains(label->geometry())) << label->text().toStdString();
   }
+}
+
+TEST_F(SettingsDlgTest, AboutBoxLinkGoesToTheUrlHandler) {
+  QList<QUrl> opened;
+  const QUrl site(QStringLiteral("https://www.example.com/a?b=<c>"));
+  CAboutDlg about(site, [&](const QUrl& url) {
+    opened << url;
+    return true;
+  });
+  EXPECT_EQ(about.windowTitle(), "About Solvanta+");
+  QStringList texts;
+  for (const QLabel* label : about.findChildren<QLabel*>()) texts << label->text();
+  EXPECT_TRUE(texts.contains("Solvanta+  Version 3.3"));
+  EXPECT_TRUE(texts.contains("Website:"));
+  emit about.link()->linkActivated(about.link()->text());
+  EXPECT_EQ(opened, QList<QUrl>({site}));
+  about.show();
+  QTest::mouseClick(about.okButton(), Qt::LeftButton);
+  EXPECT_EQ(about.result(), QDialog::Accepted);
 }
 
 TEST_F(SettingsDlgTest, DialogUnitsFollowTheFont) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -24,10 +27,12 @@ class RecordingHost : public EngineHost {
   void PostUpdateStatus() override {}
   const PlayerSettings& Settings() const override { return settings; }
   QWidget* MainWindow() override { return &main; }
+  // The player's main window is a dialog in its modal loop: hiding it would
+  // end the program.
   void HandleChar(QChar ch) override { chars.append(ch); }
 
   PlayerSettings settings;
-  QWidget main;
+  QDialog main;
   std::vector<int> commands;
   QString chars;
 };
@@ -268,7 +273,9 @@ TEST_F(VideoWindowTest, KeysAndDoubleClickReachTheEngineAndTheMainWindow) {
 TEST_F(VideoWindowTest, LeftClicksToggleTheMainWindowOnTop) {
   window->ShowVideo();
   host.main.show();
-  const auto onTop = [&] { return bool(host.main.windowFlags() & Qt::WindowStaysOnTopHint); };
+  const auto onTop = [&] {
+    return bool(host.main.windowHandle()->flags() & Qt::WindowStaysOnTopHint);
+  };
   // Outside full screen the arrangement alternates with each click (where it
   // starts depends on earlier clicks in the process).
   std::vector<bool> states;
@@ -281,27 +288,26 @@ TEST_F(VideoWindowTest, LeftClicksToggleTheMainWindowOnTop) {
   EXPECT_TRUE(host.main.isVisible());
   EXPECT_EQ(host.main.geometry().topLeft(), QPoint(200, 600));
 
-  // In full screen: the first click hides the main window, the second shows
-  // it above the picture; a right click starts over.
+  // In full screen: the first click puts the main window behind the
+  // picture, the second shows it above the picture.
   QImage image(64, 48, QImage::Format_RGB32);
   image.fill(Qt::white);
   window->ShowStillImage(image);
   window->EnterFullScreen();
   ASSERT_TRUE(window->IsFullScreen());
   QTest::mouseClick(window.get(), Qt::LeftButton);
-  EXPECT_FALSE(host.main.isVisible());
+  EXPECT_FALSE(onTop());
   QTest::mouseClick(window.get(), Qt::LeftButton);
-  EXPECT_TRUE(host.main.isVisible());
   EXPECT_TRUE(onTop());
+  EXPECT_TRUE(host.main.isVisible());
   EXPECT_EQ(host.main.geometry().topLeft(), QPoint(200, 600));
 }
 
 TEST_F(VideoWindowTest, TimersByIdPollThePositionAndDeferFullScreenOnce) {
   window->StartTimer(CVideoWindow::kPositionTimer, 5);
-  QTest::qWait(40);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return owner.positionPolls >= 2; }, 5000));
   window->StopTimer(CVideoWindow::kPositionTimer);
   const int polls = owner.positionPolls;
-  EXPECT_GE(polls, 2);
   QTest::qWait(30);
   EXPECT_EQ(owner.positionPolls, polls);
 
@@ -310,11 +316,52 @@ TEST_F(VideoWindowTest, TimersByIdPollThePositionAndDeferFullScreenOnce) {
   window->ShowStillImage(image);
   window->ShowVideo();
   window->StartTimer(CVideoWindow::kDeferredFullScreen, 5);
-  QTest::qWait(30);
-  EXPECT_TRUE(window->IsFullScreen());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window->IsFullScreen(); }, 5000));
   window->LeaveFullScreen();
-  QTest::qWait(30);
+  QTest::qWait(50);
   EXPECT_FALSE(window->IsFullScreen());  // fired once only
+}
+
+// A window whose mouse has been idle for as long as the test says.
+class IdleWindow : public CVideoWindow {
+ public:
+  using CVideoWindow::CVideoWindow;
+  qint64 idle = 0;
+
+ protected:
+  qint64 MouseIdleMilliseconds() const override { return idle; }
+};
+
+TEST_F(VideoWindowTest, CursorHidesAfterLongIdleInFullScreenAndComesBackWithTheMouse) {
+  IdleWindow idle(host, owner);
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  idle.ShowStillImage(image);
+  idle.ShowVideo();
+  const auto fire = [&] {
+    idle.StartTimer(CVideoWindow::kCursorTimer, 1);
+    QTest::qWait(20);
+    idle.StopTimer(CVideoWindow::kCursorTimer);
+  };
+  idle.idle = 200000;
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);  // not full screen
+  idle.EnterFullScreen();
+  ASSERT_TRUE(idle.IsFullScreen());
+  idle.idle = 90000;
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);  // not idle long enough
+  idle.idle = 100001;
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::BlankCursor);
+  QMouseEvent move(QEvent::MouseMove, QPointF(30, 20), idle.mapToGlobal(QPointF(30, 20)),
+                   Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&idle, &move);
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);
+  fire();
+  EXPECT_EQ(idle.cursor().shape(), Qt::BlankCursor);
+  idle.LeaveFullScreen();
+  EXPECT_EQ(idle.cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(VideoWindowTest, GraphNotifyFromOtherThreadsArrivesOnTheUiThread) {

@@ -1,0 +1,174 @@
+#include "player/dvd/source/dvd_packs.h"
+
+#include <dvdread/nav_read.h>
+
+namespace solvanta::dvd {
+namespace {
+
+constexpr std::size_t kPackHeaderSize = 14;
+
+bool StartCodeAt(std::span<const uint8_t> b, std::size_t at) {
+  return at + 4 <= b.size() && b[at] == 0 && b[at + 1] == 0 && b[at + 2] == 1;
+}
+
+int64_t ReadPts(std::span<const uint8_t> b, std::size_t at) {
+  return (static_cast<int64_t>(b[at] & 0x0E) << 29) | (static_cast<int64_t>(b[at + 1]) << 22) |
+         (static_cast<int64_t>(b[at + 2] & 0xFE) << 14) | (static_cast<int64_t>(b[at + 3]) << 7) |
+         (static_cast<int64_t>(b[at + 4]) >> 1);
+}
+
+// Start of the first PES packet after the pack header (and a system header).
+std::optional<std::size_t> FirstPes(std::span<const uint8_t> b) {
+  if (b.size() < kPackHeaderSize || !StartCodeAt(b, 0) || b[3] != 0xBA) return std::nullopt;
+  if ((b[4] & 0xC0) != 0x40) return std::nullopt;  // MPEG-1 packs do not occur on DVDs
+  std::size_t at = kPackHeaderSize + (b[13] & 7u);
+  if (StartCodeAt(b, at) && b[at + 3] == 0xBB) {
+    if (at + 6 > b.size()) return std::nullopt;
+    at += 6 + (static_cast<std::size_t>(b[at + 4]) << 8 | b[at + 5]);
+  }
+  if (!StartCodeAt(b, at) || at + 6 > b.size()) return std::nullopt;
+  return at;
+}
+
+}  // namespace
+
+std::optional<PackInfo> ParsePack(std::span<const uint8_t> b) {
+  const std::optional<std::size_t> pes = FirstPes(b);
+  if (!pes) return std::nullopt;
+  const std::size_t at = *pes;
+  const uint8_t id = b[at + 3];
+  const std::size_t end = at + 6 + (static_cast<std::size_t>(b[at + 4]) << 8 | b[at + 5]);
+  if (end > b.size()) return std::nullopt;
+
+  PackInfo info;
+  if (id == 0xBE) {
+    info.stream = PackStream::Padding;
+    return info;
+  }
+  if (id == 0xBF) {
+    info.stream = PackStream::Navigation;
+    info.payloadOffset = at + 6;
+    info.payloadSize = end - info.payloadOffset;
+    return info;
+  }
+  const bool video = id == 0xE0;
+  const bool mpegAudio = id >= 0xC0 && id <= 0xC7;
+  if (!video && !mpegAudio && id != 0xBD) return info;
+
+  // MPEG-2 PES header: flags, then the header data holding the PTS.
+  if (at + 9 > end || (b[at + 6] & 0xC0) != 0x80) return std::nullopt;
+  std::size_t payload = at + 9 + b[at + 8];
+  if (payload > end) return std::nullopt;
+  if ((b[at + 7] & 0x80) && b[at + 8] >= 5) info.pts = ReadPts(b, at + 9);
+
+  if (video) {
+    info.stream = PackStream::Video;
+  } else if (mpegAudio) {
+    info.stream = PackStream::MpegAudio;
+    info.number = id - 0xC0;
+  } else {
+    if (payload >= end) return std::nullopt;
+    const uint8_t sub = b[payload];
+    // Substream headers: the id, then for AC-3 and DTS a frame count and a
+    // first-access-unit pointer. LPCM keeps its six header bytes: the LPCM
+    // decoder reads the sample format from them.
+    std::size_t header = 1;
+    if (sub >= 0x20 && sub <= 0x3F) {
+      info.stream = PackStream::Subpicture;
+      info.number = sub - 0x20;
+    } else if (sub >= 0x80 && sub <= 0x87) {
+      info.stream = PackStream::Ac3;
+      info.number = sub - 0x80;
+      header = 4;
+    } else if (sub >= 0x88 && sub <= 0x8F) {
+      info.stream = PackStream::Dts;
+      info.number = sub - 0x88;
+      header = 4;
+    } else if (sub >= 0xA0 && sub <= 0xA7) {
+      info.stream = PackStream::Lpcm;
+      info.number = sub - 0xA0;
+    } else {
+      return info;
+    }
+    payload += header;
+    if (payload > end) return std::nullopt;
+  }
+  info.payloadOffset = payload;
+  info.payloadSize = end - payload;
+  return info;
+}
+
+std::optional<pci_t> ReadPci(std::span<const uint8_t> b) {
+  const std::optional<std::size_t> pes = FirstPes(b);
+  if (!pes || b[*pes + 3] != 0xBF) return std::nullopt;
+  const std::size_t at = *pes;
+  const std::size_t end = at + 6 + (static_cast<std::size_t>(b[at + 4]) << 8 | b[at + 5]);
+  // The PCI packet is 980 bytes: substream 0x00 and 979 bytes of PCI.
+  if (end > b.size() || end - (at + 6) < 980 || b[at + 6] != 0x00) return std::nullopt;
+  std::array<uint8_t, 979> raw{};
+  std::copy(b.begin() + static_cast<std::ptrdiff_t>(at + 7),
+            b.begin() + static_cast<std::ptrdiff_t>(at + 7 + raw.size()), raw.begin());
+  pci_t pci{};
+  navRead_PCI(&pci, raw.data());
+  return pci;
+}
+
+HighlightBytes HighlightRecord::Serialize() const {
+  HighlightBytes out{};
+  auto put16 = [&out](std::size_t at, uint16_t v) {
+    out[at] = static_cast<uint8_t>(v);
+    out[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  auto put32 = [&](std::size_t at, uint32_t v) {
+    put16(at, static_cast<uint16_t>(v));
+    put16(at + 2, static_cast<uint16_t>(v >> 16));
+  };
+  put16(0, status);
+  put32(4, startPtm);
+  put32(8, endPtm);
+  put16(12, startX);
+  put16(14, startY);
+  put16(16, stopX);
+  put16(18, stopY);
+  std::copy(colCon.begin(), colCon.end(), out.begin() + 20);
+  return out;
+}
+
+HighlightRecord ButtonHighlight(const pci_t& pci, int button, bool activated, int64_t offset) {
+  const hl_gi_t& gi = pci.hli.hl_gi;
+  const auto moved = [offset](uint32_t ptm) {
+    if (ptm == 0xFFFFFFFF) return ptm;
+    const int64_t t = static_cast<int64_t>(ptm) + offset;
+    return t <= 0 ? uint32_t{1} : static_cast<uint32_t>(t);
+  };
+  HighlightRecord record;
+  // The decoder files a record under its start time, which must not be 0.
+  record.startPtm = moved(gi.hli_s_ptm != 0 ? gi.hli_s_ptm : pci.pci_gi.vobu_s_ptm);
+  record.endPtm = moved(gi.hli_e_ptm);
+  if ((gi.hli_ss & 3) == 0 || button < 1 || button > gi.btn_ns || button > 36) return record;
+  const btni_t& b = pci.hli.btnit[button - 1];
+  if (b.btn_coln < 1 || b.btn_coln > 3) return record;
+  const uint32_t colours = pci.hli.btn_colit.btn_coli[b.btn_coln - 1][activated ? 1 : 0];
+  record.status = static_cast<uint16_t>(gi.hli_ss & 3);
+  record.startX = static_cast<uint16_t>(b.x_start);
+  record.stopX = static_cast<uint16_t>(b.x_end);
+  record.startY = static_cast<uint16_t>(b.y_start);
+  record.stopY = static_cast<uint16_t>(b.y_end);
+  // Colour word: emphasis 2, emphasis 1, pattern, background colours, then
+  // the contrasts in the same order; the record's nibbles pair them the same way.
+  record.colCon = {static_cast<uint8_t>(colours >> 24), static_cast<uint8_t>(colours >> 16),
+                   static_cast<uint8_t>(colours >> 8), static_cast<uint8_t>(colours)};
+  return record;
+}
+
+std::array<uint8_t, 64> PaletteProperty(std::span<const uint32_t, 16> clut) {
+  std::array<uint8_t, 64> out{};
+  for (std::size_t i = 0; i < 16; ++i) {
+    out[4 * i + 1] = static_cast<uint8_t>(clut[i] >> 16);  // Y
+    out[4 * i + 2] = static_cast<uint8_t>(clut[i]);        // U = Cb
+    out[4 * i + 3] = static_cast<uint8_t>(clut[i] >> 8);   // V = Cr
+  }
+  return out;
+}
+
+}  // namespace solvanta::dvd

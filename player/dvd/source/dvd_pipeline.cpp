@@ -1,0 +1,162 @@
+#include "player/dvd/source/dvd_pipeline.h"
+
+#include <algorithm>
+#include <array>
+
+#include "filter/gst/caps.h"
+#include "player/dvd/source/dvd_source.h"
+
+namespace solvanta::dvd {
+namespace {
+
+struct DecoderChoice {
+  const char* capsName;
+  std::array<const char*, 2> chains;  // tried in order; the first that exists is used
+};
+
+constexpr DecoderChoice kDecoders[] = {
+    {"audio/x-ac3", {"ac3parse ! a52dec", "ac3parse ! avdec_ac3"}},
+    {"audio/mpeg", {"mpegaudioparse ! mpg123audiodec", "mpegaudioparse ! avdec_mp2float"}},
+    {"audio/x-dts", {"dcaparse ! dtsdec", "dcaparse ! avdec_dca"}},
+    {"audio/x-private1-lpcm", {"dvdlpcmdec", nullptr}},
+};
+
+GstElement* MakeDecoder(GstCaps* caps) {
+  const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+  if (s) {
+    for (const DecoderChoice& choice : kDecoders) {
+      if (!gst_structure_has_name(s, choice.capsName)) continue;
+      for (const char* chain : choice.chains) {
+        if (!chain) continue;
+        GError* error = nullptr;
+        GstElement* bin = gst_parse_bin_from_description(chain, TRUE, &error);
+        if (error) {
+          g_error_free(error);
+          if (bin) gst_object_unref(bin);
+          continue;
+        }
+        if (bin) return bin;
+      }
+    }
+  }
+  // No decoder for this format: its sound is dropped, the gaps still pass.
+  GstElement* drop = gst_element_factory_make("identity", nullptr);
+  g_object_set(drop, "drop-probability", 1.0f, nullptr);
+  return drop;
+}
+
+GstElement* Make(const char* factory, const char* name, std::string* error) {
+  GstElement* element = gst_element_factory_make(factory, name);
+  if (!element && error) *error += std::string(error->empty() ? "" : "; ") + "missing element " + factory;
+  return element;
+}
+
+void SetQueueLimits(GstElement* queue) {
+  // The source pushes all streams from one thread: each branch needs room
+  // for what the disc interleaves ahead of it (under a second on a DVD).
+  g_object_set(queue, "max-size-buffers", 0u, "max-size-bytes", 0u, "max-size-time",
+               static_cast<guint64>(3 * GST_SECOND), nullptr);
+}
+
+}  // namespace
+
+std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> reader,
+                                                GstElement* videoSink, GstElement* audioSink,
+                                                std::string* error) {
+  std::string why;
+  if (videoSink) gst_object_ref_sink(videoSink);
+  if (audioSink) gst_object_ref_sink(audioSink);
+  std::unique_ptr<DvdPipeline> p(new DvdPipeline);
+  auto fail = [&](const std::string& text) -> std::unique_ptr<DvdPipeline> {
+    if (error) *error = text;
+    if (videoSink) gst_object_unref(videoSink);
+    if (audioSink) gst_object_unref(audioSink);
+    return nullptr;
+  };
+  if (!videoSink || !audioSink) return fail("no video or audio sink was given");
+  if (!RegisterDvdSource()) return fail("the DVD source could not be registered");
+
+  p->pipeline_ = gst_pipeline_new("dvd");
+  p->source_ = Make(kDvdSourceElement, "dvd-source", &why);
+  GstElement* kovalmo = Make(kovalmo::gst::kElementName, "kovalmo", &why);
+  GstElement* videoQueue = Make("queue", "video-queue", &why);
+  GstElement* spuQueue = Make("queue", "subpicture-queue", &why);
+  p->audioDecoder_ = Make("identity", nullptr, &why);
+  p->audioQueue_ = Make("queue", "audio-queue", &why);
+  GstElement* convert = Make("audioconvert", nullptr, &why);
+  GstElement* resample = Make("audioresample", nullptr, &why);
+  p->volume_ = Make("volume", "volume", &why);
+  p->balance_ = Make("audiopanorama", "balance", &why);
+  GstElement* convertOut = Make("audioconvert", nullptr, &why);
+  GstElement* all[] = {p->source_,  kovalmo,       videoQueue, spuQueue,   p->audioDecoder_,
+                       p->audioQueue_, convert,    resample,   p->volume_, p->balance_,
+                       convertOut};
+  if (!why.empty()) {
+    for (GstElement* e : all)
+      if (e) gst_object_unref(gst_object_ref_sink(e));
+    return fail(why);
+  }
+  for (GstElement* e : all) gst_bin_add(GST_BIN(p->pipeline_), e);
+  gst_bin_add_many(GST_BIN(p->pipeline_), videoSink, audioSink, nullptr);
+  // The bin holds the sinks now; drop the references taken above.
+  gst_object_unref(videoSink);
+  gst_object_unref(audioSink);
+  SetQueueLimits(videoQueue);
+  SetQueueLimits(spuQueue);
+  SetQueueLimits(p->audioQueue_);
+
+  const bool linked =
+      gst_element_link_pads(p->source_, "video", videoQueue, "sink") &&
+      gst_element_link_pads(videoQueue, "src", kovalmo, kovalmo::gst::kVideoInName) &&
+      gst_element_link_pads(p->source_, "subpicture", spuQueue, "sink") &&
+      gst_element_link_pads(spuQueue, "src", kovalmo, kovalmo::gst::kSubpictureInName) &&
+      gst_element_link_pads(kovalmo, kovalmo::gst::kVideoOutName, videoSink, nullptr) &&
+      gst_element_link_pads(p->source_, "audio", p->audioDecoder_, nullptr) &&
+      gst_element_link_many(p->audioDecoder_, p->audioQueue_, convert, resample, p->volume_,
+                            p->balance_, convertOut, audioSink, nullptr);
+  if (!linked) {
+    if (error) *error = "the DVD pipeline could not be linked";
+    return nullptr;
+  }
+  SetDvdSourceReader(p->source_, std::move(reader));
+  DvdPipeline* self = p.get();
+  SetDvdAudioFormatHandler(p->source_, [self](GstCaps* caps) { self->ReplaceAudioDecoder(caps); });
+  return p;
+}
+
+DvdPipeline::~DvdPipeline() {
+  if (!pipeline_) return;
+  gst_element_set_state(pipeline_, GST_STATE_NULL);
+  gst_object_unref(pipeline_);
+}
+
+void DvdPipeline::ReplaceAudioDecoder(GstCaps* caps) {
+  GstElement* next = MakeDecoder(caps);
+  GstPad* sourcePad = gst_element_get_static_pad(source_, "audio");
+  GstPad* peer = gst_pad_get_peer(sourcePad);
+  if (peer) {
+    gst_pad_unlink(sourcePad, peer);
+    gst_object_unref(peer);
+  }
+  gst_element_unlink(audioDecoder_, audioQueue_);
+  gst_element_set_state(audioDecoder_, GST_STATE_NULL);
+  gst_bin_remove(GST_BIN(pipeline_), audioDecoder_);
+  audioDecoder_ = next;
+  gst_bin_add(GST_BIN(pipeline_), next);
+  GstPad* sink = gst_element_get_static_pad(next, "sink");
+  gst_pad_link(sourcePad, sink);
+  gst_object_unref(sink);
+  gst_object_unref(sourcePad);
+  gst_element_link(next, audioQueue_);
+  gst_element_sync_state_with_parent(next);
+}
+
+void DvdPipeline::SetVolume(double fraction) {
+  g_object_set(volume_, "volume", std::clamp(fraction, 0.0, 1.0), nullptr);
+}
+
+void DvdPipeline::SetBalance(double balance) {
+  g_object_set(balance_, "panorama", static_cast<gfloat>(std::clamp(balance, -1.0, 1.0)), nullptr);
+}
+
+}  // namespace solvanta::dvd

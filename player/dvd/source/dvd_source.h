@@ -1,0 +1,35 @@
+// The GStreamer element "solvantadvdsrc": its task reads a disc through a
+// PackReader and pushes, in disc order with their events, the video packs
+// (pad "video", for Kovalmo's "Video In"), the chosen subpicture stream's
+// packs with the palette and highlight records (pad "subpicture", for
+// "SubPicture In") and the chosen audio stream as an elementary stream with
+// its caps (pad "audio"), all on one continuous time line.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <functional>
+#include <memory>
+
+#include "player/dvd/source/pack_reader.h"
+
+namespace solvanta::dvd {
+
+inline constexpr char kDvdSourceElement[] = "solvantadvdsrc";
+
+// Registers the element in this process (starts the media framework when
+// needed). False when it could not be registered.
+bool RegisterDvdSource();
+
+// Gives the element the reader it plays; only while it is in NULL or READY.
+bool SetDvdSourceReader(GstElement* source, std::unique_ptr<PackReader> reader);
+
+// The user acted during a still: the still ends now.
+void EndDvdStill(GstElement* source);
+
+// Called on the element's task just before the audio pad's caps change to
+// another format, so that the decoder behind the pad can be replaced.
+using AudioFormatHandler = std::function<void(GstCaps* caps)>;
+void SetDvdAudioFormatHandler(GstElement* source, AudioFormatHandler handler);
+
+}  // namespace solvanta::dvd

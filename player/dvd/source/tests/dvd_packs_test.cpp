@@ -1,0 +1,211 @@
+#include "player/dvd/source/dvd_packs.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "player/dvd/source/timeline.h"
+
+namespace solvanta::dvd {
+namespace {
+
+// A 2048-byte MPEG-2 pack holding one PES packet with stream `id`; for
+// private stream 1 the payload starts with `substream`.
+std::vector<uint8_t> Pack(uint8_t id, int substream = -1, std::optional<int64_t> pts = {},
+                          uint8_t stuffing = 0) {
+  std::vector<uint8_t> b(2048, 0xFF);
+  const uint8_t header[] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3,
+                            static_cast<uint8_t>(0xF8 | stuffing)};
+  std::copy(std::begin(header), std::end(header), b.begin());
+  std::size_t at = 14 + stuffing;
+  const std::size_t length = 2048 - at - 6;
+  b[at] = 0;
+  b[at + 1] = 0;
+  b[at + 2] = 1;
+  b[at + 3] = id;
+  b[at + 4] = static_cast<uint8_t>(length >> 8);
+  b[at + 5] = static_cast<uint8_t>(length);
+  if (id == 0xBE || id == 0xBF) return b;
+  b[at + 6] = 0x81;
+  b[at + 7] = pts ? 0x80 : 0x00;
+  b[at + 8] = pts ? 5 : 0;
+  std::size_t payload = at + 9;
+  if (pts) {
+    const int64_t p = *pts;
+    b[payload++] = static_cast<uint8_t>(0x21 | ((p >> 29) & 0x0E));
+    b[payload++] = static_cast<uint8_t>(p >> 22);
+    b[payload++] = static_cast<uint8_t>(((p >> 14) & 0xFE) | 1);
+    b[payload++] = static_cast<uint8_t>(p >> 7);
+    b[payload++] = static_cast<uint8_t>(((p << 1) & 0xFE) | 1);
+  }
+  if (substream >= 0) b[payload] = static_cast<uint8_t>(substream);
+  return b;
+}
+
+struct PackCase {
+  const char* name;
+  uint8_t id;
+  int substream;
+  PackStream stream;
+  int number;
+  std::size_t payloadOffset;  // with a 5-byte PTS and no stuffing
+};
+
+TEST(DvdPacks, StreamsNumbersAndPayloads) {
+  const PackCase cases[] = {
+      {"video", 0xE0, -1, PackStream::Video, 0, 28},
+      {"mpeg audio 2", 0xC1, -1, PackStream::MpegAudio, 1, 28},
+      {"ac3 3", 0xBD, 0x82, PackStream::Ac3, 2, 32},
+      {"dts 1", 0xBD, 0x88, PackStream::Dts, 0, 32},
+      {"lpcm keeps its header", 0xBD, 0xA1, PackStream::Lpcm, 1, 29},
+      {"subpicture 2", 0xBD, 0x21, PackStream::Subpicture, 1, 29},
+      {"subpicture 32", 0xBD, 0x3F, PackStream::Subpicture, 31, 29},
+      {"unknown substream", 0xBD, 0xFF, PackStream::Other, 0, 0},
+      {"unknown stream id", 0xE5, -1, PackStream::Other, 0, 0},
+  };
+  for (const PackCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> pack = Pack(c.id, c.substream, int64_t{0x1'2345'6789});
+    const std::optional<PackInfo> info = ParsePack(pack);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->stream, c.stream);
+    EXPECT_EQ(info->number, c.number);
+    if (c.stream == PackStream::Other) continue;
+    EXPECT_EQ(info->pts, int64_t{0x1'2345'6789});
+    EXPECT_EQ(info->payloadOffset, c.payloadOffset);
+    EXPECT_EQ(info->payloadOffset + info->payloadSize, 2048u);
+  }
+}
+
+TEST(DvdPacks, StuffingSystemHeaderAndNoPts) {
+  const std::optional<PackInfo> stuffed = ParsePack(Pack(0xE0, -1, std::nullopt, 3));
+  ASSERT_TRUE(stuffed);
+  EXPECT_EQ(stuffed->stream, PackStream::Video);
+  EXPECT_FALSE(stuffed->pts);
+  EXPECT_EQ(stuffed->payloadOffset, 14u + 3 + 9);
+
+  // The first pack of a VOBU: a system header, then the navigation packet.
+  std::vector<uint8_t> nav(2048, 0);
+  const uint8_t start[] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xF8,
+                           0, 0, 1, 0xBB, 0, 2, 0xAA, 0xBB, 0, 0, 1, 0xBF, 0x03, 0xD4};
+  std::copy(std::begin(start), std::end(start), nav.begin());
+  const std::optional<PackInfo> info = ParsePack(nav);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->stream, PackStream::Navigation);
+  EXPECT_EQ(info->payloadOffset, 28u);
+}
+
+TEST(DvdPacks, BrokenPacksAreRefused) {
+  std::vector<uint8_t> notAPack = Pack(0xE0);
+  notAPack[3] = 0xB3;
+  std::vector<uint8_t> mpeg1 = Pack(0xE0);
+  mpeg1[4] = 0x21;
+  std::vector<uint8_t> tooLong = Pack(0xE0);
+  tooLong[18] = 0x08;  // the PES claims 2 kB more than the block holds
+  std::vector<uint8_t> headerOutside = Pack(0xE0);
+  headerOutside[18] = 0;
+  headerOutside[19] = 10;
+  headerOutside[22] = 0x20;  // 32 header bytes in a 10-byte packet
+  std::vector<uint8_t> shortBlock = Pack(0xE0);
+  shortBlock.resize(16);
+  std::vector<uint8_t> emptySubstream = Pack(0xBD, 0x80);
+  emptySubstream[18] = 0;
+  emptySubstream[19] = 3;  // header only, no room for the substream id
+  for (const auto& [name, block] :
+       {std::pair{"no pack start", notAPack}, {"MPEG-1 pack", mpeg1}, {"PES too long", tooLong},
+        {"header past the PES", headerOutside}, {"short block", shortBlock},
+        {"no substream byte", emptySubstream}}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(ParsePack(block));
+  }
+  EXPECT_FALSE(ReadPci(Pack(0xE0)));
+}
+
+pci_t MenuPci() {
+  pci_t pci{};
+  pci.pci_gi.vobu_s_ptm = 1000;
+  pci.pci_gi.vobu_e_ptm = 4600;
+  pci.hli.hl_gi.hli_ss = 1;
+  pci.hli.hl_gi.hli_s_ptm = 1000;
+  pci.hli.hl_gi.hli_e_ptm = 0xFFFFFFFF;
+  pci.hli.hl_gi.btn_ns = 2;
+  pci.hli.btn_colit.btn_coli[0][0] = 0x12345678;  // group 1, selected
+  pci.hli.btn_colit.btn_coli[0][1] = 0x9ABCDEF0;  // group 1, activated
+  pci.hli.btnit[1].btn_coln = 1;
+  pci.hli.btnit[1].x_start = 200;
+  pci.hli.btnit[1].x_end = 519;
+  pci.hli.btnit[1].y_start = 250;
+  pci.hli.btnit[1].y_end = 329;
+  return pci;
+}
+
+TEST(DvdPacks, ButtonHighlightRecords) {
+  const pci_t pci = MenuPci();
+  const HighlightRecord selected = ButtonHighlight(pci, 2, false, 500);
+  EXPECT_EQ(selected.status, 1);
+  EXPECT_EQ(selected.startPtm, 1500u);
+  EXPECT_EQ(selected.endPtm, 0xFFFFFFFFu);  // "no limit" is not moved
+  EXPECT_EQ(selected.startX, 200);
+  EXPECT_EQ(selected.stopX, 519);
+  EXPECT_EQ(selected.startY, 250);
+  EXPECT_EQ(selected.stopY, 329);
+  EXPECT_EQ(selected.colCon, (std::array<uint8_t, 4>{0x12, 0x34, 0x56, 0x78}));
+  EXPECT_EQ(ButtonHighlight(pci, 2, true, 0).colCon, (std::array<uint8_t, 4>{0x9A, 0xBC, 0xDE, 0xF0}));
+
+  const HighlightBytes bytes = selected.Serialize();
+  const HighlightBytes expected = {1, 0, 0, 0, 0xDC, 0x05, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   200, 0, 250, 0, 0x07, 0x02, 0x49, 0x01, 0x12, 0x34, 0x56, 0x78};
+  EXPECT_EQ(bytes, expected);
+
+  // Buttons that are not there switch the highlight off but keep a start
+  // time the decoder can file the record under.
+  pci_t noHli = pci;
+  noHli.hli.hl_gi.hli_ss = 0;
+  pci_t noColour = pci;
+  noColour.hli.btnit[1].btn_coln = 0;
+  for (const auto& [name, p, button] :
+       {std::tuple{"button 0", pci, 0}, {"past the count", pci, 3}, {"negative", pci, -1},
+        {"no highlight data", noHli, 2}, {"no colour group", noColour, 2}}) {
+    SCOPED_TRACE(name);
+    const HighlightRecord off = ButtonHighlight(p, button, false, 500);
+    EXPECT_EQ(off.status, 0);
+    EXPECT_EQ(off.startPtm, 1500u);
+  }
+  // A start time moved to 0 or before is kept above 0.
+  EXPECT_EQ(ButtonHighlight(pci, 2, false, -5000).startPtm, 1u);
+}
+
+TEST(DvdPacks, PaletteIsYuvInAmDvdYuvOrder) {
+  std::array<uint32_t, 16> clut{};
+  clut[0] = 0x00EB8010;  // Y 235, Cr 128, Cb 16
+  clut[15] = 0x00102030;
+  const std::array<uint8_t, 64> p = PaletteProperty(clut);
+  EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}), (std::array<uint8_t, 4>{0, 235, 16, 128}));
+  EXPECT_EQ((std::array<uint8_t, 4>{p[60], p[61], p[62], p[63]}),
+            (std::array<uint8_t, 4>{0, 0x10, 0x30, 0x20}));
+}
+
+TEST(DvdPacks, TicksAndHundredNanosecondsAgree) {
+  // 1 tick is 11.1 us: truncated to 100 ns before scaling to nanoseconds.
+  EXPECT_EQ(TicksToNs(1), 11100u);
+  EXPECT_EQ(TicksToNs(90000), 1'000'000'000u);
+  EXPECT_EQ(TicksToNs(-3), 0u);
+}
+
+TEST(Timeline, VobusFollowOnAcrossCells) {
+  Timeline t;
+  EXPECT_FALSE(t.OnVobu(1000, 4600));  // the first VOBU keeps its own times
+  EXPECT_EQ(t.Map(1000), 1000);
+  EXPECT_FALSE(t.OnVobu(4600, 8200));  // seamless within a cell
+  EXPECT_TRUE(t.OnVobu(900, 4500));     // a new cell counting from its own origin
+  EXPECT_EQ(t.Map(900), 8200);
+  EXPECT_EQ(t.expectedNext(), 11800);
+  t.Hold(2000);                          // a still held 2000 ticks longer
+  EXPECT_TRUE(t.OnVobu(4500, 8100));
+  EXPECT_EQ(t.Map(4500), 13800);
+  EXPECT_TRUE(t.OnVobu(9000, 5000));     // an end before the start moves the line by nothing
+  EXPECT_EQ(t.expectedNext(), 17400);
+}
+
+}  // namespace
+}  // namespace solvanta::dvd
