@@ -34,13 +34,6 @@ std::vector<uint8_t> VideoOf(const std::vector<uint8_t>& file) {
   return video;
 }
 
-bool SizeRefused(std::span<const uint8_t> video) {
-  Decoder decoder(0, 1);
-  decoder.SetDiagnostics(nullptr);
-  decoder.Feed(video.first(std::min<size_t>(video.size(), 4096)));
-  return decoder.sizeRefused();
-}
-
 TEST(SliceThreadsStreams, EveryTestStreamDecodesAsOnOneThread) {
   std::vector<std::filesystem::path> streams;
   for (const auto& entry : std::filesystem::directory_iterator(SOLVANTA_TEST_STREAMS_DIR))
@@ -50,7 +43,6 @@ TEST(SliceThreadsStreams, EveryTestStreamDecodesAsOnOneThread) {
   const uint32_t flags = DetectCpuFeatures();
   for (const auto& path : streams) {
     const std::vector<uint8_t> video = VideoOf(ReadTestStream(path.filename().string()));
-    if (SizeRefused(video)) continue;  // made to be refused: nothing to compare
     const auto one = testing::DecodeDigests(video, 1, flags);
     EXPECT_GT(one.size(), 3u) << path;
     for (const int threads : {2, 3}) EXPECT_EQ(testing::DecodeDigests(video, threads, flags), one) << path << ", " << threads << " threads";
