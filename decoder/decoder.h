@@ -68,6 +68,8 @@ class Decoder : public UnitHandler {
 
   // True once a sequence header was refused for its picture size.
   bool sizeRefused() const { return sizeRefused_; }
+  // True until a sequence header the decoder accepts has been read.
+  bool waitingForSequence() const { return loop_.waitingForSequence; }
   // Pictures that have had their turn in display order, shown or skipped.
   uint32_t picturesInDisplayOrder() const { return loop_.pictureCounter; }
 

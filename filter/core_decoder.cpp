@@ -29,7 +29,7 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
     // 4:2:0): nothing of the stream can be decoded. A refusal later on may
     // be damage the next sequence header mends.
     const bool refused = decoder_.sizeRefused() ||
-                         (!refusal_.empty() && decoder_.context().waitingForSequence && shown_ == 0);
+                         (!refusal_.empty() && decoder_.waitingForSequence() && shown_ == 0);
     if (refused && reason) *reason = refusal_;
     return refused;
   }

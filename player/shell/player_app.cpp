@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QThread>
 
+#include "player/shell/file_types_hook.h"
 #include "player/shell/player_dlg.h"
 #include "player/shell/player_settings.h"
 #include "player/shell/screensaver_inhibitor.h"
@@ -36,6 +37,7 @@ int CPlayerApp::Run(EngineFactory& engines) {
   CSettingsStore store;
   CPlayerDlg dialog(store, applicationDirPath() + u'/');
   dialog.services.engines = &engines;
+  dialog.services.fileTypesDialog = [&store](QWidget* parent) { ShowFileTypesDialog(parent, store); };
   dialog.pendingFile = FileFromCommandLine(arguments(), QDir::currentPath());
 
   CSingleInstance instance;
