@@ -337,6 +337,29 @@ TEST(DvdnavDisc, DiscRegionsComeFromTheManagerCategory) {
   EXPECT_EQ(Player(disc.path()).nav->DiscRegions(), 0xed);
 }
 
+TEST(TitleReaderDisc, ForbiddenUserOperationsAreInhibited) {
+  DiscCopy disc("plain");
+  // Its only program chain forbids "previous program" (UOP 6) and audio
+  // stream changes (UOP 20).
+  auto vts = disc.Read("VTS_01_0");
+  const size_t pgcit = size_t{Be32(vts, 0xCC)} * kBlockSize;
+  const size_t pgc = pgcit + Be32(vts, pgcit + 8 + 4);
+  vts[pgc + 8 + 3] |= 0x40;
+  vts[pgc + 8 + 1] |= 0x10;
+  disc.Write("VTS_01_0", vts);
+
+  Player p(disc.path());
+  ASSERT_TRUE(p.nav && p.UntilKind(Kind::NoFirstPlay));
+  ASSERT_EQ(p.nav->PlayChapter(1, 2), NavStatus::kOk);
+  ASSERT_TRUE(p.UntilTitleCell());
+  EXPECT_EQ(p.nav->ForbiddenOps(), Bit(UserOp::PreviousOrTopProgram) | Bit(UserOp::AudioStreamChange));
+  EXPECT_EQ(p.nav->PreviousChapter(), NavStatus::kInhibited);
+  EXPECT_EQ(p.nav->SelectAudioStream(1), NavStatus::kInhibited);
+  EXPECT_EQ(p.nav->Audio().current, 0);
+  EXPECT_EQ(p.nav->Position().chapter, 2);
+  EXPECT_EQ(p.nav->PlayChapter(1, 1), NavStatus::kOk);
+}
+
 // Plays whatever opens like a user pressing on: stills skipped, title 1 on
 // a disc without a first-play chain, buttons activated. Runs in a child
 // process so that a crash shows as this case's failure, not the suite's.
