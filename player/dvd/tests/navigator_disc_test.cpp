@@ -88,6 +88,19 @@ TEST(DvdnavDisc, FirstPlayReachesTheRootMenuWithTheDefaultButtonHighlighted) {
   }
 }
 
+TEST(DvdnavDisc, StreamChoiceDuringAMenuStillKeepsTheStill) {
+  // libdvdnav ends any still when it runs a command, so the choice waits.
+  Player p(kDiscs + "/menus");
+  ASSERT_TRUE(p.nav && p.UntilStill());
+  ASSERT_EQ(p.nav->Subpictures().count, 1);
+  ASSERT_EQ(p.nav->SelectSubpictureStream(0), NavStatus::kOk);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(p.nav->NextBlock(p.buffer, p.event));
+    ASSERT_EQ(p.event.kind, Kind::StillFrame) << "event " << i;
+  }
+  EXPECT_EQ(p.nav->Position().domain, Domain::TitleSetMenu);
+}
+
 TEST(DvdnavDisc, ArrowKeysFollowTheButtonLinks) {
   Player p(kDiscs + "/menus");
   ASSERT_TRUE(p.nav && p.UntilStill());
