@@ -479,6 +479,19 @@ TEST(BrokenDisc, DamagedMenuAndChapterTablesAreRefusedBeforeTheLibrariesReadThem
   }
 }
 
+TEST(BrokenDisc, TruncatedVideoFileEndsReadingWithAReason) {
+  DiscCopy copy("plain");
+  fs::resize_file(fs::path(copy.path()) / "VIDEO_TS" / "VTS_01_1.VOB", 100 * kBlockSize);
+  Player p(copy.path());
+  ASSERT_TRUE(p.nav && p.UntilKind(Kind::NoFirstPlay));
+  ASSERT_EQ(p.nav->PlayTitle(1), NavStatus::kOk);
+  int events = 0;
+  while (events < 1000 && p.nav->NextBlock(p.buffer, p.event)) ++events;
+  EXPECT_GE(events, 100);
+  EXPECT_LT(events, 1000);
+  EXPECT_NE(p.nav->LastError().find("cannot read sector 100"), std::string::npos) << p.nav->LastError();
+}
+
 TEST(BrokenDisc, MissingFolderOrFilesAreRefusedWithAReason) {
   std::string error;
   EXPECT_FALSE(OpenNavigator(kDiscs + "/no-such-disc", &error));
