@@ -225,6 +225,22 @@ TEST_P(AnyDisc, TimePlayLandsInTheChapterHoldingThatTime) {
   EXPECT_EQ(p->nav->PlayAtTime(-1), NavStatus::kFailed);
 }
 
+TEST_P(AnyDisc, ProgramPlayReturnsToTheProgramAPositionNamed) {
+  ASSERT_EQ(p->nav->PlayChapter(1, 2), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilTitleCell());
+  const PlaybackPosition saved = p->nav->Position();
+  EXPECT_EQ(saved.programChain, 1);
+  EXPECT_EQ(saved.program, 2);
+  ASSERT_EQ(p->nav->PlayChapter(1, 1), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilTitleCell());
+  ASSERT_EQ(p->nav->PlayProgram(saved.title, saved.programChain, saved.program), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilTitleCell());
+  EXPECT_EQ(p->nav->Position().chapter, 2);
+  EXPECT_EQ(p->nav->Position().program, 2);
+  EXPECT_EQ(p->nav->PlayProgram(1, 1, 9), NavStatus::kFailed);
+  EXPECT_EQ(p->nav->PlayProgram(1, 7, 1), NavStatus::kFailed);
+}
+
 INSTANTIATE_TEST_SUITE_P(Discs, AnyDisc, testing::Values("menus", "plain"));
 
 TEST(DvdnavDisc, RootMenuFromATitleAndResumeReturnToIt) {
