@@ -4,6 +4,7 @@
 #include <gst/video/video.h>
 
 #include "player/playback/video/video_geometry.h"
+#include "player/playback/video/yuv_rows.h"
 
 namespace solvanta {
 namespace {
@@ -99,6 +100,8 @@ bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QIma
   if (image.size() != size || image.format() != QImage::Format_RGB32)
     image = QImage(size, QImage::Format_RGB32);
   if (image.isNull()) return false;
+  if (picture.format_ == PixelFormat::YUY2 && size == picture.decoded_)
+    return ConvertUnscaledYuy2(picture, image);
 
   GstVideoInfo out;
   gst_video_info_set_format(&out, kImageFormat, static_cast<guint>(size.width()),
@@ -141,6 +144,19 @@ bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QIma
   gst_buffer_unref(outBuffer);
   gst_video_frame_unmap(&inFrame);
   return mapped;
+}
+
+// Pictures shown at their own size, the usual case, skip the general
+// converter: its unpack, matrix and pack stages cost several times more.
+bool PictureConverter::ConvertUnscaledYuy2(const VideoPicture& picture, QImage& image) {
+  VideoPicture::Planes planes(picture);
+  if (!planes.ok()) return false;
+  const YuvRowCoefficients coefficients = YuvRowCoefficientsFor(picture.bt709_, picture.limitedRange_);
+  const int width = picture.decoded_.width();
+  for (int row = 0; row < picture.decoded_.height(); ++row)
+    Yuy2RowToRgb32(planes.data(0) + static_cast<std::ptrdiff_t>(row) * planes.stride(0),
+                   reinterpret_cast<std::uint32_t*>(image.scanLine(row)), width, coefficients);
+  return true;
 }
 
 }  // namespace solvanta

@@ -81,6 +81,7 @@ class PictureConverter {
 
  private:
   void Reset();
+  bool ConvertUnscaledYuy2(const VideoPicture& picture, QImage& image);
   GstVideoConverter* converter_ = nullptr;
   GstVideoInfo* in_ = nullptr;
   GstVideoInfo* out_ = nullptr;
