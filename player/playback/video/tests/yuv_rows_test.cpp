@@ -2,6 +2,8 @@
 // both against the floating-point matrix the OpenGL view uses.
 #include "player/playback/video/yuv_rows.h"
 
+#include <gst/gst.h>
+#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "player/playback/video/picture_views.h"
+#include "player/playback/video/video_picture.h"
 
 namespace solvanta {
 namespace {
@@ -79,6 +82,55 @@ TEST(Yuy2Rows, ColoursFollowTheMatrixWithinThreeLevels) {
         }
         ASSERT_EQ(out[static_cast<size_t>(x)] >> 24, 0xffu);
       }
+    }
+  }
+}
+
+// A grey YUY2 picture whose luma grows along `alongRows` (else along columns).
+std::shared_ptr<const VideoPicture> Ramp(int width, int height, bool alongRows) {
+  gst_init(nullptr, nullptr);
+  GstVideoInfo info;
+  gst_video_info_set_format(&info, GST_VIDEO_FORMAT_YUY2, static_cast<guint>(width),
+                            static_cast<guint>(height));
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+  GstMapInfo map;
+  EXPECT_TRUE(gst_buffer_map(buffer, &map, GST_MAP_WRITE));
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* row = map.data + static_cast<std::ptrdiff_t>(y) * GST_VIDEO_INFO_PLANE_STRIDE(&info, 0);
+    for (int x = 0; x < width; ++x) {
+      row[2 * x] = static_cast<std::uint8_t>(16 + (alongRows ? y : x));
+      row[2 * x + 1] = 128;
+    }
+  }
+  gst_buffer_unmap(buffer, &map);
+  GstCaps* caps = gst_video_info_to_caps(&info);
+  GstSample* sample = gst_sample_new(buffer, caps, nullptr, nullptr);
+  auto picture = VideoPicture::FromSample(sample);
+  gst_sample_unref(sample);
+  gst_caps_unref(caps);
+  gst_buffer_unref(buffer);
+  return picture;
+}
+
+// A stretch of a few per cent repeats rows and columns: every shown one is
+// the picture's own row or column under it, give or take one.
+TEST(PictureConverter, SmallStretchShowsTheNearestRowsAndColumns) {
+  for (const bool alongRows : {false, true}) {
+    SCOPED_TRACE(alongRows ? "rows" : "columns");
+    const auto picture = Ramp(200, 150, alongRows);
+    ASSERT_TRUE(picture);
+    PictureConverter converter;
+    const QImage own = converter.Convert(*picture, QSize(200, 150));
+    const QImage shown = converter.Convert(*picture, QSize(204, 153));
+    ASSERT_EQ(own.size(), QSize(200, 150));
+    ASSERT_EQ(shown.size(), QSize(204, 153));
+    for (int i = 0; i < (alongRows ? 153 : 204); ++i) {
+      const int under = i * (alongRows ? 150 : 200) / (alongRows ? 153 : 204);
+      const QRgb got = alongRows ? shown.pixel(100, i) : shown.pixel(i, 75);
+      bool found = false;
+      for (int s = std::max(under - 1, 0); s <= std::min(under + 1, (alongRows ? 150 : 200) - 1); ++s)
+        found = found || got == (alongRows ? own.pixel(100, s) : own.pixel(s, 75));
+      EXPECT_TRUE(found) << "shown " << i << " source about " << under;
     }
   }
 }
