@@ -135,6 +135,13 @@ class DvdnavNavigator final : public Navigator {
     if (!dvdnav_is_domain_vts(nav_) || time90k < 0) return NavStatus::kFailed;
     return StatusOf(dvdnav_time_search(nav_, static_cast<uint64_t>(time90k)));
   }
+  NavStatus PlayProgram(int title, int programChain, int program) override {
+    if (!Allows(UserOp::ChapterPlay)) return NavStatus::kInhibited;
+    const title_info_t* info = ifo_->Title(title);
+    const pgc_t* pgc = info ? ifo_->TitlePgc(info->title_set_nr, programChain) : nullptr;
+    if (!pgc || program < 1 || program > pgc->nr_of_programs) return NavStatus::kFailed;
+    return StatusOf(dvdnav_program_play(nav_, title, programChain, program));
+  }
   NavStatus NextChapter() override {
     if (!Allows(UserOp::NextProgram)) return NavStatus::kInhibited;
     return StatusOf(dvdnav_next_pg_search(nav_));
@@ -306,6 +313,11 @@ class DvdnavNavigator final : public Navigator {
         pos.title = title;
         pos.chapter = part;
         pos.length90k = ifo_->TitleLength90k(title);
+        int32_t t = 0, pgcn = 0, pgn = 0;
+        if (dvdnav_current_title_program(nav_, &t, &pgcn, &pgn) == DVDNAV_STATUS_OK) {
+          pos.programChain = pgcn;
+          pos.program = pgn;
+        }
       }
       pos.time90k = dvdnav_get_current_time(nav_);
     }

@@ -74,6 +74,10 @@ class FakeNavigator : public Navigator {
     if (forbidden & Bit(UserOp::TimePlay)) return NavStatus::kInhibited;
     return Op(UserOp::TimeOrChapterSearch, "PlayAtTime " + std::to_string(time90k));
   }
+  NavStatus PlayProgram(int title, int programChain, int program) override {
+    return Op(UserOp::ChapterPlay, "PlayProgram " + std::to_string(title) + " " + std::to_string(programChain) +
+                                       " " + std::to_string(program));
+  }
   NavStatus NextChapter() override { return Op(UserOp::NextProgram, "NextChapter"); }
   NavStatus PreviousChapter() override { return Op(UserOp::PreviousOrTopProgram, "PreviousChapter"); }
   NavStatus ShowMenu(Menu menu) override {

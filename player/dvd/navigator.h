@@ -108,6 +108,8 @@ struct PlaybackPosition {
   Domain domain = Domain::None;
   int title = 0;    // 0 outside titles
   int chapter = 0;
+  int programChain = 0;  // in the title set; with `program`, where a bookmark returns to
+  int program = 0;
   int64_t time90k = 0;  // elapsed in the title (90 kHz)
   int64_t length90k = 0;
 };
@@ -128,6 +130,8 @@ class Navigator {
   virtual NavStatus PlayTitle(int title) = 0;
   virtual NavStatus PlayChapter(int title, int chapter) = 0;
   virtual NavStatus PlayAtTime(int64_t time90k) = 0;  // in the current title
+  // A program of one of the title's program chains (a bookmark's place).
+  virtual NavStatus PlayProgram(int title, int programChain, int program) = 0;
   virtual NavStatus NextChapter() = 0;
   virtual NavStatus PreviousChapter() = 0;
   virtual NavStatus ShowMenu(Menu menu) = 0;

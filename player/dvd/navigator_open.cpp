@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 #include "player/dvd/dvdnav_navigator.h"
 #include "player/dvd/ifo_data.h"
@@ -27,6 +28,13 @@ std::string DiscFolderOf(const std::string& path) {
 
 std::unique_ptr<Navigator> OpenNavigator(const std::string& path, std::string* error) {
   const std::string folder = DiscFolderOf(path);
+  // libdvdread keeps a little memory from an open that fails: ask it only
+  // about something that is there.
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) {
+    if (error) *error = "no DVD-Video disc at " + folder + ": it does not exist";
+    return nullptr;
+  }
   DiscLayout layout;
   {
     dvd_reader_t* dvd = DVDOpen(folder.c_str());

@@ -103,6 +103,10 @@ class TitleReader final : public Navigator {
     }
     return NavStatus::kFailed;
   }
+  NavStatus PlayProgram(int title, int programChain, int program) override {
+    if (!Allows(UserOp::ChapterPlay)) return NavStatus::kInhibited;
+    return JumpTo(title, programChain, program);
+  }
   NavStatus NextChapter() override {
     if (!Allows(UserOp::NextProgram)) return NavStatus::kInhibited;
     if (!pgc_) return NavStatus::kFailed;
@@ -199,6 +203,8 @@ class TitleReader final : public Navigator {
     pos.domain = Domain::Title;
     pos.title = title_;
     pos.chapter = Chapter();
+    pos.programChain = pgcn_;
+    pos.program = Program();
     pos.length90k = DvdTimeTo90k(pgc_->playback_time);
     int64_t before = 0;
     for (int c = 0; c < cell_; c = NextCellAfter(c)) before += DvdTimeTo90k(pgc_->cell_playback[c].playback_time);
@@ -260,7 +266,15 @@ class TitleReader final : public Navigator {
   NavStatus Jump(int title, int chapter) {
     int vts = 0, pgcn = 0, pgn = 0;
     if (!ifo_->FindChapter(title, chapter, &vts, &pgcn, &pgn)) return NavStatus::kFailed;
+    return JumpTo(title, pgcn, pgn);
+  }
+
+  NavStatus JumpTo(int title, int pgcn, int pgn) {
+    const title_info_t* info = ifo_->Title(title);
+    if (!info) return NavStatus::kFailed;
+    const int vts = info->title_set_nr;
     const pgc_t* pgc = ifo_->TitlePgc(vts, pgcn);
+    if (!pgc || pgn < 1 || pgn > pgc->nr_of_programs) return NavStatus::kFailed;
     if (vts != vts_ || !file_) {
       CloseFile();
       file_ = DVDOpenFile(ifo_->reader(), vts, DVD_READ_TITLE_VOBS);

@@ -78,10 +78,9 @@ void CSkinDialog::SetText(const QString& name, const QString& text) {
 }
 
 void CSkinDialog::SetTrackbarPos(const QString& name, int position) {
-  if (auto* slider = FindByName(trackbars_, name)) {
-    slider->setValue(position);
-    slider->update();
-  }
+  // setValue repaints only on a change: the status refresh runs inside the
+  // dialog's own paint, so a forced repaint here would repaint it forever.
+  if (auto* slider = FindByName(trackbars_, name)) slider->setValue(position);
 }
 
 void CSkinDialog::SetTrackbarRange(const QString& name, int max) {

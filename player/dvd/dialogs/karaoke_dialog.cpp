@@ -7,10 +7,6 @@
 
 namespace solvanta {
 
-uint32_t KaraokeMixMode(bool channel2, bool channel3, bool channel4) {
-  return (channel2 ? kMixChannel2 : 0) | (channel3 ? kMixChannel3 : 0) | (channel4 ? kMixChannel4 : 0);
-}
-
 std::optional<dvd::InfoMessage> KaraokeUnavailable(const dvd::AudioAttributes* audio,
                                                    const dvd::KaraokeAttributes* karaoke) {
   if (!audio) return dvd::InfoMessage{"GetAudioAttributes Failed", "Error!"};

@@ -6,20 +6,12 @@
 #include <optional>
 
 #include "player/dvd/dialogs/dialog_frame.h"
+#include "player/dvd/dialogs/karaoke_mix.h"
 #include "player/dvd/info/info_views.h"
 
 class QCheckBox;
 
 namespace solvanta {
-
-// Mix flags: bit n of the low byte sends channel n to the left output, bit n
-// of the high byte to the right one (n = 0..4).
-constexpr uint32_t KaraokeMixBits(int channel) { return (0x0101u << channel) & 0xFFFFu; }
-constexpr uint32_t kMixChannel2 = KaraokeMixBits(2);  // 0x0404
-constexpr uint32_t kMixChannel3 = KaraokeMixBits(3);  // 0x0808
-constexpr uint32_t kMixChannel4 = KaraokeMixBits(4);  // 0x1010
-
-uint32_t KaraokeMixMode(bool channel2, bool channel3, bool channel4);
 
 // Why the dialog cannot open, as the message to show; nothing when it can.
 // `audio` and `karaoke` are null when they could not be read.

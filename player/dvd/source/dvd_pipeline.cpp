@@ -39,6 +39,8 @@ GstElement* MakeDecoder(GstCaps* caps) {
       }
     }
   }
+  // Silence before the first audio pack passes as it is.
+  if (s && gst_structure_has_name(s, "audio/x-raw")) return gst_element_factory_make("identity", nullptr);
   // No decoder for this format: its sound is dropped, the gaps still pass.
   GstElement* drop = gst_element_factory_make("identity", nullptr);
   g_object_set(drop, "drop-probability", 1.0f, nullptr);
@@ -105,18 +107,40 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   SetQueueLimits(spuQueue);
   SetQueueLimits(p->audioQueue_);
 
-  const bool linked =
-      gst_element_link_pads(p->source_, "video", videoQueue, "sink") &&
-      gst_element_link_pads(videoQueue, "src", kovalmo, kovalmo::gst::kVideoInName) &&
-      gst_element_link_pads(p->source_, "subpicture", spuQueue, "sink") &&
-      gst_element_link_pads(spuQueue, "src", kovalmo, kovalmo::gst::kSubpictureInName) &&
-      gst_element_link_pads(kovalmo, kovalmo::gst::kVideoOutName, videoSink, nullptr) &&
-      gst_element_link_pads(p->source_, "audio", p->audioDecoder_, nullptr) &&
-      gst_element_link_many(p->audioDecoder_, p->audioQueue_, convert, resample, p->volume_,
-                            p->balance_, convertOut, audioSink, nullptr);
-  if (!linked) {
-    if (error) *error = "the DVD pipeline could not be linked";
-    return nullptr;
+  struct Link {
+    GstElement* from;
+    const char* fromPad;
+    GstElement* to;
+    const char* toPad;
+    // The audio caps are known only once the decoder for the chosen stream is in.
+    bool decided = true;
+  };
+  const Link links[] = {
+      {p->source_, "video", videoQueue, "sink"},
+      {videoQueue, "src", kovalmo, kovalmo::gst::kVideoInName},
+      {p->source_, "subpicture", spuQueue, "sink"},
+      {spuQueue, "src", kovalmo, kovalmo::gst::kSubpictureInName},
+      {kovalmo, kovalmo::gst::kVideoOutName, videoSink, nullptr},
+      // Raw audio first: linking it after the compressed side would ask
+      // the source's audio caps of the converters.
+      {convert, nullptr, resample, nullptr},
+      {resample, nullptr, p->volume_, nullptr},
+      {p->volume_, nullptr, p->balance_, nullptr},
+      {p->balance_, nullptr, convertOut, nullptr},
+      {convertOut, nullptr, audioSink, nullptr},
+      {p->audioQueue_, "src", convert, "sink", false},
+      {p->audioDecoder_, "src", p->audioQueue_, "sink", false},
+      {p->source_, "audio", p->audioDecoder_, "sink", false},
+  };
+  for (const Link& l : links) {
+    if (!gst_element_link_pads_full(l.from, l.fromPad, l.to, l.toPad,
+                                    l.decided ? GST_PAD_LINK_CHECK_DEFAULT : GST_PAD_LINK_CHECK_NOTHING)) {
+      if (error) {
+        *error = std::string("the DVD pipeline could not link ") + GST_ELEMENT_NAME(l.from) + " to " +
+                 GST_ELEMENT_NAME(l.to);
+      }
+      return nullptr;
+    }
   }
   SetDvdSourceReader(p->source_, std::move(reader));
   DvdPipeline* self = p.get();
@@ -131,6 +155,10 @@ DvdPipeline::~DvdPipeline() {
 }
 
 void DvdPipeline::ReplaceAudioDecoder(GstCaps* caps) {
+  const GstStructure* s = caps ? gst_caps_get_structure(caps, 0) : nullptr;
+  const std::string kind = s ? gst_structure_get_name(s) : "";
+  if (kind == audioKind_) return;
+  audioKind_ = kind;
   GstElement* next = MakeDecoder(caps);
   GstPad* sourcePad = gst_element_get_static_pad(source_, "audio");
   GstPad* peer = gst_pad_get_peer(sourcePad);
@@ -142,13 +170,17 @@ void DvdPipeline::ReplaceAudioDecoder(GstCaps* caps) {
   gst_element_set_state(audioDecoder_, GST_STATE_NULL);
   gst_bin_remove(GST_BIN(pipeline_), audioDecoder_);
   audioDecoder_ = next;
+  // Running before it is linked, so that the stream's sticky events reach
+  // it instead of a flushing pad. The source's task runs from the moment the
+  // pipeline starts to pause, when the pipeline's own state is still READY.
   gst_bin_add(GST_BIN(pipeline_), next);
+  gst_element_set_state(next, GST_STATE_PAUSED);
+  gst_element_sync_state_with_parent(next);
+  gst_element_link_pads_full(next, "src", audioQueue_, "sink", GST_PAD_LINK_CHECK_NOTHING);
   GstPad* sink = gst_element_get_static_pad(next, "sink");
-  gst_pad_link(sourcePad, sink);
+  gst_pad_link_full(sourcePad, sink, GST_PAD_LINK_CHECK_NOTHING);
   gst_object_unref(sink);
   gst_object_unref(sourcePad);
-  gst_element_link(next, audioQueue_);
-  gst_element_sync_state_with_parent(next);
 }
 
 void DvdPipeline::SetVolume(double fraction) {

@@ -41,6 +41,7 @@ class DvdPipeline {
   GstElement* source_ = nullptr;
   GstElement* audioQueue_ = nullptr;
   GstElement* audioDecoder_ = nullptr;
+  std::string audioKind_ = "audio/x-raw";  // the caps name the decoder takes
   GstElement* volume_ = nullptr;
   GstElement* balance_ = nullptr;
 };

@@ -22,6 +22,8 @@ constexpr guint kPaletteId = 0;
 constexpr guint kHighlightId = 1;
 constexpr guint kCompositeId = 2;
 constexpr int kInfiniteStill = 255;
+constexpr char kSilenceCaps[] =
+    "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, rate=(int)48000, channels=(int)2";
 
 // Everything the task owns. The reader and the handler are set while the
 // element is stopped; the still's wake-up is shared with the application
@@ -44,7 +46,6 @@ struct Source {
   int audioStream = 0;
   int spuStream = -1;
   std::optional<PackStream> audioFormat;
-  bool audioCapsSent = false;
   bool audioInVobu = false;
   std::optional<pci_t> pci;
   int button = 0;
@@ -114,6 +115,12 @@ void StartStreams(GstSolvantaDvdSrc* self) {
                                       "application/x-dvd-pack, content=(string)video")));
   gst_pad_push_event(self->subpicture,
                      gst_event_new_caps(gst_caps_from_string(kovalmo::gst::kDvdSubpicturePackCaps)));
+  // Until a pack of the chosen audio stream comes the pad carries silence
+  // (gaps), so its caps precede its segment as they must.
+  GstCaps* silence = gst_caps_from_string(kSilenceCaps);
+  if (s.audioFormatHandler) s.audioFormatHandler(silence);
+  s.audioFormat.reset();
+  gst_pad_push_event(self->audio, gst_event_new_caps(silence));
 }
 
 void PushSegment(GstSolvantaDvdSrc* self, GstPad* pad) {
@@ -203,9 +210,12 @@ bool OnBlock(GstSolvantaDvdSrc* self) {
       s.videoDiscont = false;
       return Continue(self, gst_pad_push(self->video, buffer));
     }
-    case PackStream::Subpicture:
+    case PackStream::Subpicture: {
       if (info->number != s.spuStream) return true;
+      // The decoder takes the chosen stream's packs as substream 0x20.
+      s.event.block[info->payloadOffset - 1] = 0x20;
       return Continue(self, gst_pad_push(self->subpicture, BufferOf(block, info->pts, offset)));
+    }
     case PackStream::Ac3:
     case PackStream::Dts:
     case PackStream::Lpcm:
@@ -216,9 +226,6 @@ bool OnBlock(GstSolvantaDvdSrc* self) {
         if (s.audioFormatHandler) s.audioFormatHandler(caps);
         s.audioFormat = info->stream;
         gst_pad_push_event(self->audio, gst_event_new_caps(caps));
-        // The segment follows the caps, as it does on a new stream.
-        if (!s.audioCapsSent) PushSegment(self, self->audio);
-        s.audioCapsSent = true;
       }
       s.audioInVobu = true;
       return Continue(self, gst_pad_push(self->audio,
@@ -265,8 +272,12 @@ bool HoldStill(GstSolvantaDvdSrc* self, int seconds) {
   }
   guard.unlock();
   // What follows the still starts now, not when the still's VOBU ended.
-  if (const std::optional<int64_t> now = RunningTime(self); now && *now > shownAt)
+  if (const std::optional<int64_t> now = RunningTime(self); now && *now > shownAt) {
     s.timeline.Hold((*now - shownAt) * 9 / 100000);
+    // The decoder counts picture times on by itself; it takes a new time
+    // only with a discontinuity.
+    s.videoDiscont = true;
+  }
   return true;
 }
 
@@ -276,8 +287,6 @@ void Flush(GstSolvantaDvdSrc* self) {
   PushAll(self, gst_event_new_flush_stop(TRUE));
   s.needSegment = true;
   s.videoDiscont = true;
-  s.audioCapsSent = false;
-  s.audioFormat.reset();
 }
 
 void Loop(gpointer data) {
@@ -329,32 +338,42 @@ void Loop(gpointer data) {
   }
 }
 
-gboolean ActivateMode(GstPad* pad, GstObject* parent, GstPadMode mode, gboolean active) {
-  if (mode != GST_PAD_MODE_PUSH) return FALSE;
-  GstSolvantaDvdSrc* self = Self(parent);
-  Source& s = *self->source;
-  if (active) {
-    {
-      std::lock_guard guard(s.lock);
-      s.flushing = false;
-      s.stillEnded = false;
-    }
-    s.started = false;
-    s.needSegment = true;
-    s.videoDiscont = true;
-    s.audioCapsSent = false;
-    s.audioFormat.reset();
-    s.timeline = Timeline{};
-    s.pci.reset();
-    s.button = 0;
-    return gst_pad_start_task(pad, Loop, self, nullptr);
-  }
+void ResetForStart(Source& s) {
   {
     std::lock_guard guard(s.lock);
-    s.flushing = true;
+    s.flushing = false;
+    s.stillEnded = false;
   }
-  s.wake.notify_all();
-  return gst_pad_stop_task(pad);
+  s.started = false;
+  s.needSegment = true;
+  s.videoDiscont = true;
+  s.timeline = Timeline{};
+  s.pci.reset();
+  s.button = 0;
+}
+
+// The task starts once all three pads are active (a push on a pad not yet
+// active would fail) and stops after they are deactivated, which also
+// releases a push blocked downstream.
+GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition) {
+  GstSolvantaDvdSrc* self = Self(element);
+  Source& s = *self->source;
+  if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) ResetForStart(s);
+  if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) {
+    {
+      std::lock_guard guard(s.lock);
+      s.flushing = true;
+    }
+    s.wake.notify_all();
+  }
+  const GstStateChangeReturn result =
+      GST_ELEMENT_CLASS(gst_solvanta_dvd_src_parent_class)->change_state(element, transition);
+  if (result == GST_STATE_CHANGE_FAILURE) return result;
+  if (transition == GST_STATE_CHANGE_READY_TO_PAUSED &&
+      !gst_pad_start_task(self->video, Loop, self, nullptr))
+    return GST_STATE_CHANGE_FAILURE;
+  if (transition == GST_STATE_CHANGE_PAUSED_TO_READY) gst_pad_stop_task(self->video);
+  return result;
 }
 
 void Finalize(GObject* object) {
@@ -378,6 +397,7 @@ GstStaticPadTemplate audioTemplate = GST_STATIC_PAD_TEMPLATE(
 static void gst_solvanta_dvd_src_class_init(GstSolvantaDvdSrcClass* klass) {
   G_OBJECT_CLASS(klass)->finalize = Finalize;
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
+  element->change_state = ChangeState;
   gst_element_class_set_static_metadata(
       element, "DVD-Video source", "Source/Video",
       "Reads a DVD through its navigator and routes video, subpicture and audio packs", "Solvanta");
@@ -391,7 +411,6 @@ static void gst_solvanta_dvd_src_init(GstSolvantaDvdSrc* self) {
   self->video = gst_pad_new_from_static_template(&videoTemplate, "video");
   self->subpicture = gst_pad_new_from_static_template(&subpictureTemplate, "subpicture");
   self->audio = gst_pad_new_from_static_template(&audioTemplate, "audio");
-  gst_pad_set_activatemode_function(self->video, ActivateMode);
   for (GstPad* pad : {self->video, self->subpicture, self->audio}) {
     gst_pad_use_fixed_caps(pad);
     gst_element_add_pad(GST_ELEMENT(self), pad);

@@ -88,6 +88,19 @@ TEST(DvdnavDisc, FirstPlayReachesTheRootMenuWithTheDefaultButtonHighlighted) {
   }
 }
 
+TEST(DvdnavDisc, StreamChoiceDuringAMenuStillKeepsTheStill) {
+  // libdvdnav ends any still when it runs a command, so the choice waits.
+  Player p(kDiscs + "/menus");
+  ASSERT_TRUE(p.nav && p.UntilStill());
+  ASSERT_EQ(p.nav->Subpictures().count, 1);
+  ASSERT_EQ(p.nav->SelectSubpictureStream(0), NavStatus::kOk);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(p.nav->NextBlock(p.buffer, p.event));
+    ASSERT_EQ(p.event.kind, Kind::StillFrame) << "event " << i;
+  }
+  EXPECT_EQ(p.nav->Position().domain, Domain::TitleSetMenu);
+}
+
 TEST(DvdnavDisc, ArrowKeysFollowTheButtonLinks) {
   Player p(kDiscs + "/menus");
   ASSERT_TRUE(p.nav && p.UntilStill());
@@ -210,6 +223,22 @@ TEST_P(AnyDisc, TimePlayLandsInTheChapterHoldingThatTime) {
   // At a VOBU next to the time asked for (VOBUs are about half a second).
   EXPECT_NEAR(static_cast<double>(pos.time90k), static_cast<double>(length - 45000), 60000.0);
   EXPECT_EQ(p->nav->PlayAtTime(-1), NavStatus::kFailed);
+}
+
+TEST_P(AnyDisc, ProgramPlayReturnsToTheProgramAPositionNamed) {
+  ASSERT_EQ(p->nav->PlayChapter(1, 2), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilTitleCell());
+  const PlaybackPosition saved = p->nav->Position();
+  EXPECT_EQ(saved.programChain, 1);
+  EXPECT_EQ(saved.program, 2);
+  ASSERT_EQ(p->nav->PlayChapter(1, 1), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilTitleCell());
+  ASSERT_EQ(p->nav->PlayProgram(saved.title, saved.programChain, saved.program), NavStatus::kOk);
+  ASSERT_TRUE(p->UntilTitleCell());
+  EXPECT_EQ(p->nav->Position().chapter, 2);
+  EXPECT_EQ(p->nav->Position().program, 2);
+  EXPECT_EQ(p->nav->PlayProgram(1, 1, 9), NavStatus::kFailed);
+  EXPECT_EQ(p->nav->PlayProgram(1, 7, 1), NavStatus::kFailed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Discs, AnyDisc, testing::Values("menus", "plain"));
@@ -337,6 +366,29 @@ TEST(DvdnavDisc, DiscRegionsComeFromTheManagerCategory) {
   EXPECT_EQ(Player(disc.path()).nav->DiscRegions(), 0xed);
 }
 
+TEST(TitleReaderDisc, ForbiddenUserOperationsAreInhibited) {
+  DiscCopy disc("plain");
+  // Its only program chain forbids "previous program" (UOP 6) and audio
+  // stream changes (UOP 20).
+  auto vts = disc.Read("VTS_01_0");
+  const size_t pgcit = size_t{Be32(vts, 0xCC)} * kBlockSize;
+  const size_t pgc = pgcit + Be32(vts, pgcit + 8 + 4);
+  vts[pgc + 8 + 3] |= 0x40;
+  vts[pgc + 8 + 1] |= 0x10;
+  disc.Write("VTS_01_0", vts);
+
+  Player p(disc.path());
+  ASSERT_TRUE(p.nav && p.UntilKind(Kind::NoFirstPlay));
+  ASSERT_EQ(p.nav->PlayChapter(1, 2), NavStatus::kOk);
+  ASSERT_TRUE(p.UntilTitleCell());
+  EXPECT_EQ(p.nav->ForbiddenOps(), Bit(UserOp::PreviousOrTopProgram) | Bit(UserOp::AudioStreamChange));
+  EXPECT_EQ(p.nav->PreviousChapter(), NavStatus::kInhibited);
+  EXPECT_EQ(p.nav->SelectAudioStream(1), NavStatus::kInhibited);
+  EXPECT_EQ(p.nav->Audio().current, 0);
+  EXPECT_EQ(p.nav->Position().chapter, 2);
+  EXPECT_EQ(p.nav->PlayChapter(1, 1), NavStatus::kOk);
+}
+
 // Plays whatever opens like a user pressing on: stills skipped, title 1 on
 // a disc without a first-play chain, buttons activated. Runs in a child
 // process so that a crash shows as this case's failure, not the suite's.
@@ -441,6 +493,19 @@ TEST(BrokenDisc, DamagedMenuAndChapterTablesAreRefusedBeforeTheLibrariesReadThem
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     PlayBrokenDisc(copy.path(), c.reason);
   }
+}
+
+TEST(BrokenDisc, TruncatedVideoFileEndsReadingWithAReason) {
+  DiscCopy copy("plain");
+  fs::resize_file(fs::path(copy.path()) / "VIDEO_TS" / "VTS_01_1.VOB", 100 * kBlockSize);
+  Player p(copy.path());
+  ASSERT_TRUE(p.nav && p.UntilKind(Kind::NoFirstPlay));
+  ASSERT_EQ(p.nav->PlayTitle(1), NavStatus::kOk);
+  int events = 0;
+  while (events < 1000 && p.nav->NextBlock(p.buffer, p.event)) ++events;
+  EXPECT_GE(events, 100);
+  EXPECT_LT(events, 1000);
+  EXPECT_NE(p.nav->LastError().find("cannot read sector 100"), std::string::npos) << p.nav->LastError();
 }
 
 TEST(BrokenDisc, MissingFolderOrFilesAreRefusedWithAReason) {

@@ -1,5 +1,7 @@
 #include "player/playback/video/picture_views.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGenericMatrix>
 #include <QOffscreenSurface>
 #include <QOpenGLBuffer>
@@ -66,7 +68,21 @@ std::optional<SurfaceKind>& Override() {
   return kind;
 }
 
+// Hardware OpenGL on Linux goes through a DRM render node or the NVIDIA
+// driver's devices; without either, creating a context only loads a
+// software rasterizer (tens of megabytes of libraries) to find that out.
+bool MayHaveHardwareOpenGl() {
+#ifdef Q_OS_LINUX
+  const QDir dri(QStringLiteral("/dev/dri"));
+  return !dri.entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty() ||
+         QFileInfo::exists(QStringLiteral("/dev/nvidiactl"));
+#else
+  return true;
+#endif
+}
+
 SurfaceKind ProbeSurfaceKind() {
+  if (!MayHaveHardwareOpenGl()) return SurfaceKind::Raster;
   QOpenGLContext context;
   if (!context.create()) return SurfaceKind::Raster;
   QOffscreenSurface surface;

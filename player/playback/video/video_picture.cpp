@@ -1,9 +1,13 @@
 #include "player/playback/video/video_picture.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
 #include "player/playback/video/video_geometry.h"
+#include "player/playback/video/yuv_rows.h"
 
 namespace solvanta {
 namespace {
@@ -13,6 +17,17 @@ constexpr int kMaxDimension = 8192;
 
 constexpr GstVideoFormat kImageFormat =
     Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? GST_VIDEO_FORMAT_BGRx : GST_VIDEO_FORMAT_xRGB;
+
+// Within 2 % of the picture's own size in both directions.
+bool NearlyTheSameSize(QSize shown, QSize decoded) {
+  return std::abs(shown.width() - decoded.width()) * 50 <= decoded.width() &&
+         std::abs(shown.height() - decoded.height()) * 50 <= decoded.height();
+}
+
+// The source row or column under the centre of shown one `i`.
+int NearestSource(int i, int shown, int source) {
+  return std::min((2 * i + 1) * source / (2 * shown), source - 1);
+}
 
 }  // namespace
 
@@ -99,6 +114,8 @@ bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QIma
   if (image.size() != size || image.format() != QImage::Format_RGB32)
     image = QImage(size, QImage::Format_RGB32);
   if (image.isNull()) return false;
+  if (picture.format_ == PixelFormat::YUY2 && NearlyTheSameSize(size, picture.decoded_))
+    return ConvertYuy2NearSize(picture, size, image);
 
   GstVideoInfo out;
   gst_video_info_set_format(&out, kImageFormat, static_cast<guint>(size.width()),
@@ -141,6 +158,42 @@ bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QIma
   gst_buffer_unref(outBuffer);
   gst_video_frame_unmap(&inFrame);
   return mapped;
+}
+
+// Pictures shown at their own size, the usual case, or stretched by a pixel
+// aspect of a few per cent skip the general converter: its unpack, matrix and
+// pack stages cost several times more. Each row is converted once and a
+// stretch repeats the nearest rows and columns, which at this ratio repeats
+// one column in fifty or more.
+bool PictureConverter::ConvertYuy2NearSize(const VideoPicture& picture, QSize size, QImage& image) {
+  VideoPicture::Planes planes(picture);
+  if (!planes.ok()) return false;
+  const YuvRowCoefficients coefficients = YuvRowCoefficientsFor(picture.bt709_, picture.limitedRange_);
+  const int sourceWidth = picture.decoded_.width();
+  const int sourceHeight = picture.decoded_.height();
+  const bool sameWidth = size.width() == sourceWidth;
+  if (!sameWidth) {
+    row_.resize(static_cast<size_t>(sourceWidth));
+    columns_.resize(static_cast<size_t>(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+      columns_[static_cast<size_t>(x)] = NearestSource(x, size.width(), sourceWidth);
+  }
+  int converted = -1;
+  for (int y = 0; y < size.height(); ++y) {
+    const int source = NearestSource(y, size.height(), sourceHeight);
+    const std::uint8_t* in = planes.data(0) + static_cast<std::ptrdiff_t>(source) * planes.stride(0);
+    auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    if (sameWidth) {
+      Yuy2RowToRgb32(in, out, sourceWidth, coefficients);
+      continue;
+    }
+    if (source != converted) {
+      Yuy2RowToRgb32(in, row_.data(), sourceWidth, coefficients);
+      converted = source;
+    }
+    for (int x = 0; x < size.width(); ++x) out[x] = row_[static_cast<size_t>(columns_[static_cast<size_t>(x)])];
+  }
+  return true;
 }
 
 }  // namespace solvanta

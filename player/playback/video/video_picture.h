@@ -6,6 +6,7 @@
 #include <QSize>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 typedef struct _GstSample GstSample;
 typedef struct _GstVideoInfo GstVideoInfo;
@@ -81,9 +82,12 @@ class PictureConverter {
 
  private:
   void Reset();
+  bool ConvertYuy2NearSize(const VideoPicture& picture, QSize size, QImage& image);
   GstVideoConverter* converter_ = nullptr;
   GstVideoInfo* in_ = nullptr;
   GstVideoInfo* out_ = nullptr;
+  std::vector<std::uint32_t> row_;
+  std::vector<int> columns_;
 };
 
 }  // namespace solvanta

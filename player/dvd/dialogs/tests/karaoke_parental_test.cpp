@@ -25,6 +25,34 @@ TEST(KaraokeMix, EachBoxMixesTheChannelItNames) {
   }
 }
 
+TEST(KaraokeMix, MatrixMixesExactlyTheNamedChannels) {
+  // Five channels: front pair, then karaoke channels 2, 3, 4.
+  const auto none = KaraokeMixMatrix(0, 5);
+  EXPECT_EQ(none[0], (std::vector<float>{1, 0, 0, 0, 0}));
+  EXPECT_EQ(none[1], (std::vector<float>{0, 1, 0, 0, 0}));
+
+  const auto second = KaraokeMixMatrix(KaraokeMixMode(true, false, false), 5);
+  EXPECT_EQ(second[0], (std::vector<float>{0.5f, 0, 0.5f, 0, 0}));
+  EXPECT_EQ(second[1], (std::vector<float>{0, 0.5f, 0.5f, 0, 0}));
+
+  const auto fourth = KaraokeMixMatrix(KaraokeMixMode(false, false, true), 5);
+  EXPECT_EQ(fourth[0], (std::vector<float>{0.5f, 0, 0, 0, 0.5f}));
+
+  const auto all = KaraokeMixMatrix(KaraokeMixMode(true, true, true), 5);
+  for (const auto& row : all) {
+    float sum = 0;
+    for (float g : row) sum += g;
+    EXPECT_FLOAT_EQ(sum, 1.0f);
+  }
+  EXPECT_FLOAT_EQ(all[0][3], 0.25f);
+
+  // A stream with fewer channels than the mode names mixes what it has.
+  const auto three = KaraokeMixMatrix(KaraokeMixMode(true, true, true), 3);
+  ASSERT_EQ(three[0].size(), 3u);
+  EXPECT_EQ(three[0], (std::vector<float>{0.5f, 0, 0.5f}));
+  EXPECT_EQ(KaraokeMixMatrix(kMixChannel2, 0)[0].size(), 0u);
+}
+
 TEST(KaraokeMix, WhyTheDialogCannotOpen) {
   dvd::AudioAttributes plain;
   dvd::AudioAttributes karaoke;

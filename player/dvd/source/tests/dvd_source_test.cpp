@@ -1,0 +1,414 @@
+// The DVD pipeline on packs of authored discs: a scripted reader hands the
+// source element VOB files block by block with navigation events between
+// them, and appsinks stand in for the video window and the sound card.
+#include <gst/app/gstappsink.h>
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "player/dvd/source/dvd_packs.h"
+#include "player/dvd/source/dvd_pipeline.h"
+#include "player/dvd/source/dvd_source.h"
+
+namespace solvanta::dvd {
+namespace {
+
+const std::string kDiscs = SOLVANTA_TEST_DVDS_DIR;
+const std::string kTitleVob = kDiscs + "/menus/VIDEO_TS/VTS_01_1.VOB";  // titles 1 and 2: 8 s
+const std::string kMenuVob = kDiscs + "/menus/VIDEO_TS/VTS_01_0.VOB";   // root menu: 1 s
+constexpr int kTitleVobPictures = 200;
+constexpr int kMenuVobPictures = 25;
+constexpr GstClockTime kFrame = GST_SECOND / 25;
+
+struct Blocks {
+  std::string path;
+  std::size_t first = 0;
+  std::size_t count = SIZE_MAX;
+};
+
+using Step = std::variant<PackEvent, Blocks>;
+
+PackEvent Event(PackEvent::Kind kind, int value = 0, bool flag = false) {
+  PackEvent e;
+  e.kind = kind;
+  e.stream = value;
+  e.button = value;
+  e.seconds = value;
+  e.shown = flag;
+  e.activated = flag;
+  return e;
+}
+
+PackEvent Raw(const std::vector<uint8_t>& bytes, PackEvent::Kind kind = PackEvent::Kind::Block) {
+  PackEvent e;
+  e.kind = kind;
+  std::copy_n(bytes.begin(), std::min(bytes.size(), e.block.size()), e.block.begin());
+  return e;
+}
+
+// A test palette: entry i has luma 16 + 15 i and no colour.
+PackEvent Palette() {
+  PackEvent e;
+  e.kind = PackEvent::Kind::SpuClutChange;
+  for (uint32_t i = 0; i < 16; ++i) e.clut[i] = (16 + 15 * i) << 16 | 0x8080;
+  return e;
+}
+
+// What a reader saw; outlives the reader, which the pipeline owns.
+struct ReaderLog {
+  std::atomic<int> stillsStarted{0};
+  std::atomic<int> stillSkips{0};
+};
+
+// Plays a script of events and VOB block ranges, then stops.
+class ScriptedReader : public PackReader {
+ public:
+  explicit ScriptedReader(std::vector<Step> script, ReaderLog* log = nullptr)
+      : log_(log ? log : &ownLog_), script_(std::move(script)) {}
+
+  void Next(PackEvent& event) override {
+    while (step_ < script_.size()) {
+      if (const auto* e = std::get_if<PackEvent>(&script_[step_])) {
+        ++step_;
+        event = *e;
+        if (event.kind == PackEvent::Kind::Still) log_->stillsStarted.fetch_add(1);
+        return;
+      }
+      const Blocks& range = std::get<Blocks>(script_[step_]);
+      if (!file_.is_open()) {
+        file_.open(range.path, std::ios::binary);
+        file_.seekg(static_cast<std::streamoff>(range.first * kDvdBlockSize));
+        read_ = 0;
+      }
+      if (read_ < range.count &&
+          file_.read(reinterpret_cast<char*>(event.block.data()), kDvdBlockSize)) {
+        ++read_;
+        const std::optional<PackInfo> info = ParsePack(event.block);
+        event.kind = info && info->stream == PackStream::Navigation ? PackEvent::Kind::NavPacket
+                                                                     : PackEvent::Kind::Block;
+        return;
+      }
+      file_.close();
+      ++step_;
+    }
+    event.kind = PackEvent::Kind::Stop;
+  }
+  void StillSkip() override { log_->stillSkips.fetch_add(1); }
+  void WaitSkip() override {}
+
+ private:
+  ReaderLog ownLog_;
+  ReaderLog* log_;
+  std::vector<Step> script_;
+  std::size_t step_ = 0;
+  std::size_t read_ = 0;
+  std::ifstream file_;
+};
+
+struct Sample {
+  GstClockTime pts;
+  GstClockTime duration;
+  std::vector<uint8_t> data;
+};
+
+struct Collected {
+  std::mutex lock;
+  std::vector<Sample> video;
+  std::vector<Sample> audio;
+};
+
+GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
+  auto* into = static_cast<std::vector<Sample>*>(data);
+  GstSample* sample = gst_app_sink_pull_sample(sink);
+  if (!sample) return GST_FLOW_OK;
+  GstBuffer* buffer = gst_sample_get_buffer(sample);
+  GstMapInfo map;
+  Sample s{GST_BUFFER_PTS(buffer), GST_BUFFER_DURATION(buffer), {}};
+  if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    s.data.assign(map.data, map.data + map.size);
+    gst_buffer_unmap(buffer, &map);
+  }
+  into->push_back(std::move(s));
+  gst_sample_unref(sample);
+  return GST_FLOW_OK;
+}
+
+struct RunResult {
+  bool ended = false;
+  std::vector<GstClockTime> videoStarts;  // times of the source's discontinuous video packs
+  std::string error;
+  std::vector<Sample> video;
+  std::vector<Sample> audio;
+  double seconds = 0;
+};
+
+class DvdSourceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    gst_init(nullptr, nullptr);
+    GError* error = nullptr;
+    GstPlugin* plugin = gst_plugin_load_file(KOVALMO_PLUGIN_FILE, &error);
+    if (error) g_error_free(error);
+    if (plugin) gst_object_unref(plugin);
+  }
+
+  // Runs `reader` to its end (or `timeout`); `whilePlaying` runs on the
+  // test thread once the pipeline was asked to play.
+  RunResult Run(std::unique_ptr<PackReader> owned, std::chrono::seconds timeout,
+                const std::function<void(DvdPipeline&)>& whilePlaying) {
+    std::vector<Sample> video, audio;
+    GstElement* videoSink = gst_element_factory_make("appsink", "Video Renderer");
+    GstElement* audioSink = gst_element_factory_make("appsink", "audio-sink");
+    GstCaps* videoCaps = gst_caps_from_string("video/x-raw, format=(string)YUY2");
+    GstCaps* audioCaps = gst_caps_from_string(
+        "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int)2, rate=(int)48000");
+    g_object_set(videoSink, "caps", videoCaps, "sync", FALSE, nullptr);
+    g_object_set(audioSink, "caps", audioCaps, "sync", FALSE, nullptr);
+    gst_caps_unref(videoCaps);
+    gst_caps_unref(audioCaps);
+    GstAppSinkCallbacks callbacks{};
+    callbacks.new_sample = OnSample;
+    gst_app_sink_set_callbacks(GST_APP_SINK(videoSink), &callbacks, &video, nullptr);
+    gst_app_sink_set_callbacks(GST_APP_SINK(audioSink), &callbacks, &audio, nullptr);
+
+    std::string error;
+    std::unique_ptr<DvdPipeline> p = DvdPipeline::Build(std::move(owned), videoSink, audioSink, &error);
+    RunResult result;
+    if (!p) {
+      result.error = error;
+      return result;
+    }
+    std::vector<GstClockTime> videoStarts;
+    GstPad* sourceVideo = gst_element_get_static_pad(p->source(), "video");
+    gst_pad_add_probe(
+        sourceVideo, GST_PAD_PROBE_TYPE_BUFFER,
+        [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+          GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+          if (GST_BUFFER_IS_DISCONT(buffer))
+            static_cast<std::vector<GstClockTime>*>(data)->push_back(GST_BUFFER_PTS(buffer));
+          return GST_PAD_PROBE_OK;
+        },
+        &videoStarts, nullptr);
+    gst_object_unref(sourceVideo);
+    const auto begin = std::chrono::steady_clock::now();
+    gst_element_set_state(p->pipeline(), GST_STATE_PLAYING);
+    std::thread helper;
+    if (whilePlaying) helper = std::thread([&] { whilePlaying(*p); });
+    GstBus* bus = gst_element_get_bus(p->pipeline());
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, static_cast<GstClockTime>(std::chrono::nanoseconds(timeout).count()),
+        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) result.ended = true;
+    if (message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+      GError* e = nullptr;
+      gst_message_parse_error(message, &e, nullptr);
+      result.error = e ? e->message : "error";
+      if (e) g_error_free(e);
+    }
+    if (message) gst_message_unref(message);
+    gst_object_unref(bus);
+    if (helper.joinable()) helper.join();
+    p.reset();
+    result.video = std::move(video);
+    result.videoStarts = std::move(videoStarts);
+    result.audio = std::move(audio);
+    return result;
+  }
+
+  RunResult Run(std::vector<Step> script, std::chrono::seconds timeout = std::chrono::seconds(60)) {
+    return Run(std::make_unique<ScriptedReader>(std::move(script)), timeout, {});
+  }
+};
+
+std::vector<Step> TitleTwice(int secondAudioStream) {
+  return {Palette(),
+          Event(PackEvent::Kind::AudioStreamChange, 0),
+          Event(PackEvent::Kind::SpuStreamChange, 0, false),
+          Event(PackEvent::Kind::CellChange),
+          Blocks{kTitleVob},
+          Event(PackEvent::Kind::AudioStreamChange, secondAudioStream),
+          Event(PackEvent::Kind::CellChange),
+          Blocks{kTitleVob}};
+}
+
+std::string Ms(GstClockTime t) { return std::to_string(static_cast<double>(t) / 1e6) + " ms"; }
+
+// The audio's end in stream time.
+GstClockTime AudioEnd(const std::vector<Sample>& audio) {
+  return audio.back().pts + audio.back().duration;
+}
+
+TEST_F(DvdSourceTest, TitleTimesRunOnAcrossCellsWithSoundInStep) {
+  const RunResult r = Run(TitleTwice(0));
+  ASSERT_TRUE(r.ended) << r.error;
+  ASSERT_EQ(r.video.size(), 2u * kTitleVobPictures);
+  for (std::size_t i = 1; i < r.video.size(); ++i) {
+    const GstClockTime step = r.video[i].pts - r.video[i - 1].pts;
+    ASSERT_TRUE(r.video[i].pts > r.video[i - 1].pts && step < kFrame + GST_MSECOND)
+        << "picture " << i << " steps " << Ms(step) << " from the one before";
+  }
+  ASSERT_FALSE(r.audio.empty());
+  const auto within40ms = [](GstClockTime a, GstClockTime b) {
+    return (a > b ? a - b : b - a) <= 40 * GST_MSECOND;
+  };
+  EXPECT_TRUE(within40ms(r.audio.front().pts, r.video.front().pts));
+  // The content's own sound runs a little past its last picture; a cell
+  // boundary must not add to that.
+  const RunResult once = Run({Event(PackEvent::Kind::AudioStreamChange, 0), Blocks{kTitleVob}});
+  ASSERT_TRUE(once.ended) << once.error;
+  ASSERT_FALSE(once.audio.empty());
+  const auto overrun = [](const RunResult& run) {
+    return static_cast<int64_t>(AudioEnd(run.audio)) - static_cast<int64_t>(run.video.back().pts + kFrame);
+  };
+  EXPECT_LE(std::abs(overrun(r) - overrun(once)), 40 * GST_MSECOND)
+      << "sound past the last picture: " << static_cast<double>(overrun(r)) / 1e6 << " ms after two cells, "
+      << static_cast<double>(overrun(once)) / 1e6 << " ms after one";
+  // Sound goes on without holes or overlaps beyond 40 ms at the boundaries.
+  for (std::size_t i = 1; i < r.audio.size(); ++i) {
+    ASSERT_TRUE(within40ms(r.audio[i].pts, r.audio[i - 1].pts + r.audio[i - 1].duration))
+        << "audio buffer " << i << " at " << Ms(r.audio[i].pts);
+  }
+}
+
+// The tone's frequency in one second of interleaved stereo S16 from `from`.
+double ToneAt(const std::vector<Sample>& audio, GstClockTime from) {
+  std::vector<int16_t> left;
+  for (const Sample& s : audio) {
+    if (s.pts < from || s.pts >= from + GST_SECOND) continue;
+    for (std::size_t i = 0; i + 3 < s.data.size(); i += 4) {
+      int16_t v;
+      std::memcpy(&v, &s.data[i], 2);
+      left.push_back(v);
+    }
+  }
+  int crossings = 0;
+  for (std::size_t i = 1; i < left.size(); ++i)
+    if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+  return left.empty() ? 0 : crossings / 2.0 * 48000.0 / static_cast<double>(left.size());
+}
+
+TEST_F(DvdSourceTest, SecondAudioStreamInAnotherFormatIsWhatIsHeard) {
+  // Stream 1 is AC-3 at 440 Hz, stream 2 MPEG audio at 880 Hz.
+  const RunResult r = Run(TitleTwice(1));
+  ASSERT_TRUE(r.ended) << r.error;
+  ASSERT_EQ(r.video.size(), 2u * kTitleVobPictures);
+  const GstClockTime firstPass = r.video.front().pts + GST_SECOND;
+  const GstClockTime secondPass = r.video[kTitleVobPictures].pts + GST_SECOND;
+  EXPECT_NEAR(ToneAt(r.audio, firstPass), 440.0, 20.0);
+  EXPECT_NEAR(ToneAt(r.audio, secondPass), 880.0, 20.0);
+}
+
+// Mean absolute luma difference of two YUY2 pictures inside a rectangle.
+double LumaDifference(const Sample& a, const Sample& b, int x0, int y0, int x1, int y1) {
+  constexpr int kStride = 720 * 2;
+  double sum = 0;
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y * kStride + 2 * x);
+      sum += std::abs(int{a.data[at]} - int{b.data[at]});
+      ++n;
+    }
+  return sum / n;
+}
+
+TEST_F(DvdSourceTest, SelectedButtonIsDrawnWithItsHighlight) {
+  const auto menu = [](std::optional<int> button) {
+    std::vector<Step> script{Palette(), Event(PackEvent::Kind::SpuStreamChange, 0, false),
+                             Blocks{kMenuVob, 0, 1}};
+    if (button) script.push_back(Event(PackEvent::Kind::Highlight, *button));
+    script.push_back(Blocks{kMenuVob, 1});
+    return script;
+  };
+  const RunResult plain = Run(menu(std::nullopt));
+  const RunResult highlighted = Run(menu(1));
+  ASSERT_TRUE(plain.ended) << plain.error;
+  ASSERT_TRUE(highlighted.ended) << highlighted.error;
+  ASSERT_EQ(plain.video.size(), static_cast<std::size_t>(kMenuVobPictures));
+  ASSERT_EQ(highlighted.video.size(), plain.video.size());
+  const Sample& a = plain.video.back();
+  const Sample& b = highlighted.video.back();
+  if (getenv("DUMP")) {
+    std::ofstream f("/tmp/hl.pgm", std::ios::binary);
+    f << "P5 720 576 255\n";
+    for (std::size_t i = 0; i < b.data.size(); i += 2) f.put(static_cast<char>(b.data[i]));
+  }
+  ASSERT_EQ(a.data.size(), 720u * 576 * 2);
+  // Button 1 covers (200,100)-(520,180); button 2 (200,250)-(520,330).
+  EXPECT_GT(LumaDifference(a, b, 200, 100, 520, 180), 10.0);
+  EXPECT_LT(LumaDifference(a, b, 200, 250, 520, 330), 1.0);
+  EXPECT_LT(LumaDifference(a, b, 0, 500, 720, 576), 1.0);
+}
+
+TEST_F(DvdSourceTest, StillHoldsForItsTimeOrUntilTheUserActs) {
+  // A 2 s still after the 1 s menu: the end comes no sooner than 3 s.
+  const RunResult timed = Run({Blocks{kMenuVob}, Event(PackEvent::Kind::Still, 2)});
+  ASSERT_TRUE(timed.ended) << timed.error;
+  EXPECT_EQ(timed.video.size(), static_cast<std::size_t>(kMenuVobPictures));
+  EXPECT_GE(timed.seconds, 2.9);
+  EXPECT_LT(timed.seconds, 6.0);
+
+  // An infinite still waits for the user: ended by hand 1.5 s after it began.
+  ReaderLog log;
+  auto reader = std::make_unique<ScriptedReader>(
+      std::vector<Step>{Blocks{kMenuVob}, Event(PackEvent::Kind::Still, 255), Blocks{kMenuVob}}, &log);
+  const RunResult infinite = Run(std::move(reader), std::chrono::seconds(30), [&log](DvdPipeline& p) {
+    for (int i = 0; i < 1000 && log.stillsStarted.load() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(log.stillsStarted.load(), 1) << "no still within 10 s";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_EQ(log.stillSkips.load(), 0) << "the still ended by itself";
+    EndDvdStill(p.source());
+  });
+  ASSERT_TRUE(infinite.ended) << infinite.error;
+  EXPECT_EQ(log.stillSkips.load(), 1);
+  ASSERT_EQ(infinite.video.size(), 2u * kMenuVobPictures);
+  // What follows the still is stamped after the time it was held (about
+  // half a second past its VOBU's end here, the sinks not syncing), not
+  // straight after the VOBU: the source marks the jump for the decoder.
+  ASSERT_EQ(infinite.videoStarts.size(), 2u);
+  EXPECT_GE(infinite.videoStarts[1] - infinite.videoStarts[0], GST_SECOND + 400 * GST_MSECOND);
+}
+
+TEST_F(DvdSourceTest, CorruptBlocksAndUnknownStreamsAreSkipped) {
+  std::vector<uint8_t> noise(2048);
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 131 + 7);
+  std::vector<uint8_t> unknown(2048, 0xFF);
+  const uint8_t header[] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xF8,
+                            0, 0, 1, 0xBD, 0x07, 0xEA, 0x81, 0x00, 0x00, 0xFF};
+  std::copy(std::begin(header), std::end(header), unknown.begin());
+  std::vector<uint8_t> overlong = unknown;
+  overlong[17] = 0xE0;
+  overlong[18] = 0xFF;  // a video PES longer than the block
+  std::vector<uint8_t> truncatedVideo(unknown.begin(), unknown.begin() + 20);
+  truncatedVideo[17] = 0xE0;
+  const RunResult r = Run({Blocks{kTitleVob, 0, 400}, Raw(noise), Raw(unknown), Raw(overlong),
+                           Raw(truncatedVideo), Raw(noise, PackEvent::Kind::NavPacket),
+                           Blocks{kTitleVob, 400}});
+  ASSERT_TRUE(r.ended) << r.error;
+  EXPECT_EQ(r.video.size(), static_cast<std::size_t>(kTitleVobPictures));
+}
+
+TEST_F(DvdSourceTest, ReadErrorIsReportedNotCrashed) {
+  PackEvent failure = Event(PackEvent::Kind::Error);
+  failure.text = "Could not read sector 1234 of the disc.";
+  const RunResult r = Run({Blocks{kTitleVob, 0, 200}, failure, Blocks{kTitleVob}});
+  EXPECT_FALSE(r.ended);
+  EXPECT_EQ(r.error, "Could not read sector 1234 of the disc.");
+}
+
+}  // namespace
+}  // namespace solvanta::dvd
