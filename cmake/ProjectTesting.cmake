@@ -10,9 +10,15 @@ find_package(GTest REQUIRED)
 # integration tests; ctest runs the fixture before them whatever the label.
 set(SOLVANTA_TEST_STREAMS_DIR ${CMAKE_BINARY_DIR}/test-streams)
 
-# solvanta_add_test(NAME <target> SOURCES ... LIBS ... LABEL unit|integration|slow [STREAMS])
+# solvanta_add_test(NAME <target> SOURCES ... LIBS ... LABEL unit|integration|slow [STREAMS]
+#                   [FIXTURE <fixture>])
+# FIXTURE names another ctest fixture the tests need instead of the generated
+# streams, such as streams made by a different tool.
 function(solvanta_add_test)
-  cmake_parse_arguments(T "STREAMS" "NAME;LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "STREAMS" "NAME;LABEL;FIXTURE" "SOURCES;LIBS" ${ARGN})
+  if(T_STREAMS AND T_FIXTURE)
+    message(FATAL_ERROR "${T_NAME}: STREAMS and FIXTURE cannot be combined")
+  endif()
   if(NOT T_LABEL)
     set(T_LABEL unit)
   endif()
@@ -24,6 +30,8 @@ function(solvanta_add_test)
   set(props LABELS ${T_LABEL})
   if(T_STREAMS)
     list(APPEND props FIXTURES_REQUIRED test_streams)
+  elseif(T_FIXTURE)
+    list(APPEND props FIXTURES_REQUIRED ${T_FIXTURE})
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

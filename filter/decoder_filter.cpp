@@ -11,6 +11,8 @@ using namespace fw;
 
 namespace {
 
+bool IsFrameStepId(uint32_t id) { return id >= kFrameStepFirstId && id <= kFrameStepLastId; }
+
 // Shown pictures re-delivered for a highlight change are at most this many
 // milliseconds apart.
 constexpr uint32_t kRedeliverThrottleMs = 200;
@@ -125,19 +127,19 @@ void CDecoderFilter::EnsureDecoderInitialised() {
 HRESULT CDecoderFilter::Set(const Guid& set, uint32_t id, std::span<const uint8_t> data) {
   if (set == KSPROPSETID_DecoderPrivate) {
     switch (id) {
-      case 0:
+      case kPrivateCpuFeatures:
         if (data.size() >= 4) cpuFeatureWord_ = ReadWord(data, 0);
         return S_FALSE;
-      case 3: {
+      case kPrivateColourControls: {
         if (data.size() < 16) return E_INVALIDARG;
-        const ColourValues values{static_cast<int32_t>(ReadWord(data, 0)),
-                                  static_cast<int32_t>(ReadWord(data, 1)),
-                                  static_cast<int32_t>(ReadWord(data, 2)),
-                                  static_cast<int32_t>(ReadWord(data, 3))};
-        VideoOutput()->SetColourControls(values);
+        const ColourControls controls{static_cast<int32_t>(ReadWord(data, 0)),
+                                      static_cast<int32_t>(ReadWord(data, 1)),
+                                      static_cast<int32_t>(ReadWord(data, 2)),
+                                      static_cast<int32_t>(ReadWord(data, 3))};
+        VideoOutput()->SetColourControls(controls);
         return S_OK;
       }
-      case 4: {
+      case kPrivateSnapshot: {
         const auto end = std::find(data.begin(), data.end(), uint8_t{0});
         const size_t length = static_cast<size_t>(end - data.begin());
         if (length == 0 || length > kMaxSnapshotPath) return S_FALSE;
@@ -147,19 +149,19 @@ HRESULT CDecoderFilter::Set(const Guid& set, uint32_t id, std::span<const uint8_
       default: return S_FALSE;
     }
   }
-  if (set == AM_KSPROPSETID_FrameStep) return id >= 1 && id <= 4 ? S_OK : S_FALSE;
+  if (set == AM_KSPROPSETID_FrameStep) return IsFrameStepId(id) ? S_OK : S_FALSE;
   return S_FALSE;
 }
 
 HRESULT CDecoderFilter::Get(const Guid& set, uint32_t id, std::span<uint8_t> data) {
-  if (set == KSPROPSETID_DecoderPrivate && id == 3) {
+  if (set == KSPROPSETID_DecoderPrivate && id == kPrivateColourControls) {
     if (data.size() < 16) return E_INVALIDARG;
-    const ColourValues values = VideoOutput()->GetColourControls();
-    const int32_t words[4] = {values.brightness, values.contrast, values.cbShift, values.crShift};
+    const ColourControls controls = VideoOutput()->GetColourControls();
+    const int32_t words[4] = {controls.Brightness, controls.Contrast, controls.CbShift, controls.CrShift};
     std::memcpy(data.data(), words, sizeof(words));
     return S_OK;
   }
-  if (set == AM_KSPROPSETID_FrameStep) return id >= 1 && id <= 4 ? S_OK : S_FALSE;
+  if (set == AM_KSPROPSETID_FrameStep) return IsFrameStepId(id) ? S_OK : S_FALSE;
   return S_FALSE;
 }
 

@@ -84,7 +84,6 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
   fw::HRESULT AcquireOutputBuffer(fw::SamplePtr* sample, const int64_t* start,
                                   const int64_t* stop, uint32_t flags);
 
-  bool DecoderInitialised() const { return decoderInitialised_; }
   uint32_t CpuFeatureWord() const { return cpuFeatureWord_; }
 
  private:

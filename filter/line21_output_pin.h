@@ -2,7 +2,7 @@
 #pragma once
 
 #include "filter/framework/base_filter.h"
-#include "filter/subpicture/line21_pin_output.h"
+#include "filter/subpicture/line21_pin_delivery.h"
 
 namespace kovalmo {
 
@@ -19,7 +19,7 @@ class CLine21OutputPin : public fw::BaseOutputPin {
   CaptionSink& Captions() { return captions_; }
 
  private:
-  Line21PinOutput output_{*this};
+  Line21PinDelivery output_{*this};
   CaptionBlockWriter captions_{output_};
 };
 

@@ -12,6 +12,7 @@
 
 #include "decoder/headers.h"
 #include "decoder/picture.h"
+#include "filter/output/colour_adjust.h"
 
 namespace kovalmo {
 
@@ -50,13 +51,6 @@ class PictureDecoder {
   virtual void SetCaptionSink(CaptionSink* /*sink*/) {}
 };
 
-struct ColourValues {
-  int32_t brightness = 128;
-  int32_t contrast = 128;
-  int32_t cbShift = 128;
-  int32_t crShift = 128;
-};
-
 // The buffer a picture is converted into: YUY2 rows of `outputWidth` pixels.
 struct OutputBuffer {
   uint8_t* data = nullptr;
@@ -68,8 +62,8 @@ struct OutputBuffer {
 class PictureConverter {
  public:
   virtual ~PictureConverter() = default;
-  virtual void SetColourControls(const ColourValues& values) = 0;
-  virtual ColourValues GetColourControls() const = 0;
+  virtual void SetColourControls(const ColourControls& controls) = 0;
+  virtual ColourControls GetColourControls() const = 0;
   // Converts `picture` into `out`, never writing past `out.size` bytes.
   virtual void Convert(const OutputBuffer& out, const DecodedPicture& picture) = 0;
   // Writes the converted `width` x `height` picture in `out` as a BMP file;

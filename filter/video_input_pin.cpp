@@ -109,7 +109,7 @@ HRESULT CVideoInputPin::EndOfStream() {
 }
 
 HRESULT CVideoInputPin::SetProperty(const Guid& set, uint32_t id) {
-  return set == AMPROPSETID_Pin && id == 0 ? S_OK : S_FALSE;
+  return set == AMPROPSETID_Pin && id == kPinCategory ? S_OK : S_FALSE;
 }
 
 HRESULT CVideoInputPin::GetProperty(const Guid& set, uint32_t id) { return SetProperty(set, id); }

@@ -25,7 +25,7 @@ constexpr int kMaxLateCount = 1000;
 CVideoOutputPin::CVideoOutputPin(CDecoderFilter& filter, std::recursive_mutex& lock,
                                  PictureConverter& converter)
     : BaseOutputPin(filter, lock, "Video Out"), decoderFilter_(filter), converter_(converter) {
-  converter_.SetColourControls(ColourValues{});
+  converter_.SetColourControls(ColourControls{});
 }
 
 HRESULT CVideoOutputPin::CheckMediaType(const MediaType& type) {

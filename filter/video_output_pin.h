@@ -45,8 +45,8 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   // a BMP instead of delivering it; false when nothing was written.
   bool WriteSnapshot(DecodedPicture& picture, const std::string& path);
 
-  void SetColourControls(const ColourValues& values) { converter_.SetColourControls(values); }
-  ColourValues GetColourControls() const { return converter_.GetColourControls(); }
+  void SetColourControls(const ColourControls& controls) { converter_.SetColourControls(controls); }
+  ColourControls GetColourControls() const { return converter_.GetColourControls(); }
   // Forgets the last time stamp, as after a seek.
   void ResetLastTime();
 

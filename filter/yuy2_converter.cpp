@@ -5,14 +5,9 @@
 
 namespace kovalmo {
 
-void Yuy2Converter::SetColourControls(const ColourValues& values) {
-  settings_.SetColourControls(values.brightness, values.contrast, values.cbShift, values.crShift);
-}
+void Yuy2Converter::SetColourControls(const ColourControls& controls) { settings_.SetColourControls(controls); }
 
-ColourValues Yuy2Converter::GetColourControls() const {
-  const ColourControls controls = settings_.Controls();
-  return {controls.Brightness, controls.Contrast, controls.CbShift, controls.CrShift};
-}
+ColourControls Yuy2Converter::GetColourControls() const { return settings_.Controls(); }
 
 void Yuy2Converter::Convert(const OutputBuffer& out, const DecodedPicture& picture) {
   ConvertPicture({out.data, out.size}, OutputGeometry{out.outputWidth, out.outputHeight}, picture,

@@ -9,8 +9,8 @@ namespace kovalmo {
 
 class Yuy2Converter : public PictureConverter {
  public:
-  void SetColourControls(const ColourValues& values) override;
-  ColourValues GetColourControls() const override;
+  void SetColourControls(const ColourControls& controls) override;
+  ColourControls GetColourControls() const override;
   void Convert(const OutputBuffer& out, const DecodedPicture& picture) override;
   bool WriteSnapshot(const std::string& path, const OutputBuffer& out, int width,
                      int height) override;

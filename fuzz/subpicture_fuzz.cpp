@@ -55,7 +55,7 @@ std::vector<uint8_t> WrapInPack(std::span<const uint8_t> payload) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Input in({data, size});
-  kovalmo::SubpictureUnits units;
+  kovalmo::SubpictureDoubleBuffer units;
   std::vector<uint8_t> picture;
   while (!in.empty()) {
     switch (in.Byte() % 6) {

@@ -61,4 +61,18 @@ inline constexpr Guid AMPROPSETID_Pin{0x9B00F101, 0x1567, 0x11D1,
 inline constexpr Guid AM_KSPROPSETID_DvdSubPic{0xAC390460, 0x43AF, 0x11D0,
                                                {0xBD, 0x6A, 0x00, 0x35, 0x05, 0xC1, 0x03, 0xA9}};
 
+// Ids in KSPROPSETID_DecoderPrivate.
+enum DecoderPrivateProperty : uint32_t {
+  kPrivateCpuFeatures = 0,     // one 32-bit CPU feature word
+  kPrivateColourControls = 3,  // brightness, contrast, Cb shift, Cr shift as 32-bit values
+  kPrivateSnapshot = 4,        // NUL-terminated file name of a BMP snapshot
+};
+
+// Ids in AM_KSPROPSETID_FrameStep, all accepted and ignored.
+inline constexpr uint32_t kFrameStepFirstId = 1;
+inline constexpr uint32_t kFrameStepLastId = 4;
+
+// AMPROPERTY_PIN_CATEGORY in AMPROPSETID_Pin.
+inline constexpr uint32_t kPinCategory = 0;
+
 }  // namespace kovalmo::fw

@@ -171,11 +171,6 @@ void PoolAllocator::Release() {
   pool_ = nullptr;
 }
 
-bool PoolAllocator::HasPool() const {
-  std::lock_guard guard(lock_);
-  return pool_ != nullptr;
-}
-
 PadDownstream::PadDownstream(GstElement* element, GstPad* pad, bool video, GstPad* streamStart)
     : element_(element), pad_(pad), video_(video), streamStart_(streamStart), allocator_(!video) {
   GST_DEBUG_CATEGORY_INIT(kovalmo_output_debug, "kovalmo-output", 0, "Kovalmo output pads");

@@ -67,7 +67,6 @@ class PoolAllocator : public fw::MemAllocator {
   // Takes `pool` (already configured and active) for buffers of `type`.
   void Use(GstBufferPool* pool, const fw::MediaType& type);
   void Release();
-  bool HasPool() const;
   // While flushing, waiting requests return and new ones fail at once.
   void SetFlushing(bool flushing);
 
@@ -105,7 +104,6 @@ class PadDownstream : public fw::DownstreamPin {
   void SetSegment(const GstSegment& segment);
   // The flow of the last push (GST_FLOW_OK before any), then reset to OK.
   GstFlowReturn TakeFlow();
-  bool Negotiated() const { return allocator_.HasPool(); }
   void ReleasePool() { allocator_.Release(); }
   // Wakes a delivery waiting for a buffer and fails new ones until cleared.
   void SetFlushing(bool flushing) { allocator_.SetFlushing(flushing); }

@@ -51,7 +51,7 @@ struct Host {
     // Programs that host the element do not know the feature word; they get
     // the fastest routines this processor runs.
     const uint32_t features = kovalmo::DetectCpuFeatures();
-    filter.Set(KSPROPSETID_DecoderPrivate, 0,
+    filter.Set(KSPROPSETID_DecoderPrivate, kPrivateCpuFeatures,
                {reinterpret_cast<const uint8_t*>(&features), sizeof(features)});
   }
 
@@ -510,9 +510,10 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 void SetColour(GstKovalmo* self, guint prop, gint value) {
   CDecoderFilter& filter = self->host->filter;
   int32_t values[4] = {};
-  filter.Get(KSPROPSETID_DecoderPrivate, 3, {reinterpret_cast<uint8_t*>(values), sizeof(values)});
+  filter.Get(KSPROPSETID_DecoderPrivate, kPrivateColourControls,
+             {reinterpret_cast<uint8_t*>(values), sizeof(values)});
   values[prop - PROP_BRIGHTNESS] = value;
-  filter.Set(KSPROPSETID_DecoderPrivate, 3,
+  filter.Set(KSPROPSETID_DecoderPrivate, kPrivateColourControls,
              {reinterpret_cast<const uint8_t*>(values), sizeof(values)});
 }
 
@@ -521,7 +522,7 @@ void SetProperty(GObject* object, guint prop, const GValue* value, GParamSpec* p
   switch (prop) {
     case PROP_CPU_FEATURES: {
       const guint32 word = g_value_get_uint(value);
-      self->host->filter.Set(KSPROPSETID_DecoderPrivate, 0,
+      self->host->filter.Set(KSPROPSETID_DecoderPrivate, kPrivateCpuFeatures,
                              {reinterpret_cast<const uint8_t*>(&word), sizeof(word)});
       break;
     }
@@ -547,7 +548,7 @@ void GetProperty(GObject* object, guint prop, GValue* value, GParamSpec* pspec) 
     case PROP_CB_SHIFT:
     case PROP_CR_SHIFT: {
       int32_t values[4] = {};
-      self->host->filter.Get(KSPROPSETID_DecoderPrivate, 3,
+      self->host->filter.Get(KSPROPSETID_DecoderPrivate, kPrivateColourControls,
                              {reinterpret_cast<uint8_t*>(values), sizeof(values)});
       g_value_set_int(value, values[prop - PROP_BRIGHTNESS]);
       break;

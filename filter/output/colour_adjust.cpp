@@ -39,9 +39,7 @@ ColourAdjust MakeColourAdjust(const ColourControls& controls) {
   return adjust;
 }
 
-void ColourSettings::SetColourControls(int32_t brightness, int32_t contrast, int32_t cbShift,
-                                       int32_t crShift) {
-  const ColourControls controls{brightness, contrast, cbShift, crShift};
+void ColourSettings::SetColourControls(const ColourControls& controls) {
   const ColourAdjust adjust = MakeColourAdjust(controls);
   const std::lock_guard lock(mutex_);
   controls_ = controls;

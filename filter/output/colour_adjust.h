@@ -34,9 +34,9 @@ ColourAdjust MakeColourAdjust(const ColourControls& controls);
 // the conversion, which takes one copy of the record per picture.
 class ColourSettings {
  public:
-  ColourSettings() { SetColourControls(128, 128, 128, 128); }
+  ColourSettings() { SetColourControls(ColourControls{}); }
 
-  void SetColourControls(int32_t brightness, int32_t contrast, int32_t cbShift, int32_t crShift);
+  void SetColourControls(const ColourControls& controls);
   ColourControls Controls() const;  // the four values as they were set
   ColourAdjust Adjust() const;
 

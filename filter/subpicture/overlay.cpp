@@ -116,7 +116,7 @@ void DrawUnit(CSubpictureUnit& unit, const YuyvPicture& picture, int64_t t) {
   DrawRuns(unit, picture, &box);
 }
 
-void DrawSubpictures(SubpictureUnits& units, const YuyvPicture& picture, int64_t t) {
+void DrawSubpictures(SubpictureDoubleBuffer& units, const YuyvPicture& picture, int64_t t) {
   const bool unit1Newer = PtsOf(units.Unit(0)) <= PtsOf(units.Unit(1));
   CSubpictureUnit& newer = units.Unit(unit1Newer ? 1 : 0);
   CSubpictureUnit& older = units.Unit(unit1Newer ? 0 : 1);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-#include "filter/subpicture/subpicture_units.h"
+#include "filter/subpicture/subpicture_double_buffer.h"
 
 namespace kovalmo {
 
@@ -20,7 +20,7 @@ struct YuyvPicture {
 
 // Draws both units for picture time `t`, the newer first; when both are
 // displaying, the older is dropped instead.
-void DrawSubpictures(SubpictureUnits& units, const YuyvPicture& picture, int64_t t);
+void DrawSubpictures(SubpictureDoubleBuffer& units, const YuyvPicture& picture, int64_t t);
 
 // Brings one unit to time `t` and draws it if it is showing.
 void DrawUnit(CSubpictureUnit& unit, const YuyvPicture& picture, int64_t t);

@@ -11,14 +11,14 @@
 #include "filter/framework/result.h"
 #include "filter/framework/sample.h"
 #include "filter/subpicture/overlay.h"
-#include "filter/subpicture/subpicture_units.h"
+#include "filter/subpicture/subpicture_double_buffer.h"
 
 namespace kovalmo {
 
 class SubpictureInput {
  public:
   // `redraw` re-delivers the latest picture (throttled) after a highlight.
-  explicit SubpictureInput(SubpictureUnits::RedrawRequest redraw = {}) : units_(std::move(redraw)) {}
+  explicit SubpictureInput(SubpictureDoubleBuffer::RedrawRequest redraw = {}) : units_(std::move(redraw)) {}
 
   // One sample: a 2048-byte DVD pack joins its unit. A sample of another
   // size only updates the remembered time stamp; the result of reading the
@@ -41,10 +41,10 @@ class SubpictureInput {
     DrawSubpictures(units_, {buffer, stride, rows}, t);
   }
 
-  SubpictureUnits& Units() { return units_; }
+  SubpictureDoubleBuffer& Units() { return units_; }
 
  private:
-  SubpictureUnits units_;
+  SubpictureDoubleBuffer units_;
 };
 
 }  // namespace kovalmo

@@ -72,8 +72,8 @@ class FakeDecoder : public PictureDecoder {
 
 class FakeConverter : public PictureConverter {
  public:
-  void SetColourControls(const ColourValues& values) override { colours = values; }
-  ColourValues GetColourControls() const override { return colours; }
+  void SetColourControls(const ColourControls& controls) override { colours = controls; }
+  ColourControls GetColourControls() const override { return colours; }
   void Convert(const OutputBuffer& out, const DecodedPicture& picture) override {
     converted.push_back({out.outputWidth, out.outputHeight});
     lastPictureWidth = picture.width;
@@ -90,7 +90,7 @@ class FakeConverter : public PictureConverter {
     std::string path;
     int width, height;
   };
-  ColourValues colours;
+  ColourControls colours;
   std::vector<Geometry> converted;
   std::vector<Snapshot> snapshots;
   int lastPictureWidth = 0;

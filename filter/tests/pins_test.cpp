@@ -241,7 +241,7 @@ TEST(PrivateProperties, ColourControlsRoundTrip) {
   FilterRig rig;
   const int32_t set[4] = {140, 200, 118, 128};
   EXPECT_EQ(rig.filter->Set(KSPROPSETID_DecoderPrivate, 3, Bytes(set, 16)), S_OK);
-  EXPECT_EQ(rig.converter->colours.contrast, 200);
+  EXPECT_EQ(rig.converter->colours.Contrast, 200);
   int32_t got[4] = {};
   EXPECT_EQ(rig.filter->Get(KSPROPSETID_DecoderPrivate, 3, {reinterpret_cast<uint8_t*>(got), 16}),
             S_OK);
@@ -249,8 +249,8 @@ TEST(PrivateProperties, ColourControlsRoundTrip) {
 
   const int32_t neutral[4] = {128, 128, 128, 128};
   rig.filter->Set(KSPROPSETID_DecoderPrivate, 3, Bytes(neutral, 16));
-  EXPECT_EQ(rig.converter->colours.brightness, 128);
-  EXPECT_EQ(rig.converter->colours.contrast, 128);
+  EXPECT_EQ(rig.converter->colours.Brightness, 128);
+  EXPECT_EQ(rig.converter->colours.Contrast, 128);
 
   EXPECT_EQ(rig.filter->Set(KSPROPSETID_DecoderPrivate, 3, Bytes(set, 12)), E_INVALIDARG)
       << "a short block is refused, not read past its end";

@@ -14,13 +14,13 @@
 #include <unistd.h>
 
 #include "decoder/decoder.h"
+#include "decoder/demux/program_stream.h"
 #include "decoder/dsp/cpu.h"
 #include "decoder/tests/stream_builder.h"
 #include "decoder/tests/test_streams.h"
 #include "filter/gst/tests/gst_test_support.h"
 #include "filter/subpicture/tests/caption_stream.h"
 #include "filter/output/convert.h"
-#include "tools/program_stream.h"
 
 namespace kovalmo::gst::test {
 namespace {

@@ -62,7 +62,7 @@ TEST(OutputColourSettings, StartsNeutralAndReturnsTheValuesAsSet) {
   EXPECT_EQ(neutral.Brightness, 128);
   EXPECT_EQ(neutral.CrShift, 128);
 
-  settings.SetColourControls(300, 90, 138, 128);
+  settings.SetColourControls({300, 90, 138, 128});
   const ColourControls set = settings.Controls();
   EXPECT_EQ(set.Brightness, 300);
   EXPECT_EQ(set.Contrast, 90);
@@ -71,7 +71,7 @@ TEST(OutputColourSettings, StartsNeutralAndReturnsTheValuesAsSet) {
   EXPECT_TRUE(settings.Adjust().AdjustEnabled);
   EXPECT_EQ(settings.Adjust().AddVector[1], 10);
 
-  settings.SetColourControls(128, 128, 128, 128);
+  settings.SetColourControls({128, 128, 128, 128});
   EXPECT_FALSE(settings.Adjust().AdjustEnabled);
 }
 

@@ -46,7 +46,7 @@ struct Frame {
 
 class OverlayingOutput : public StampingSink {
  public:
-  explicit OverlayingOutput(SubpictureUnits& units) : units_(units) {}
+  explicit OverlayingOutput(SubpictureDoubleBuffer& units) : units_(units) {}
   std::vector<Frame> frames;
 
  protected:
@@ -70,12 +70,12 @@ class OverlayingOutput : public StampingSink {
   }
 
  private:
-  SubpictureUnits& units_;
+  SubpictureDoubleBuffer& units_;
 };
 
 TEST(SubtitleOverVideo, ShowsInItsRectangleForItsTimeOnly) {
   const Bytes stream = ReadFile("rectangle.mpg");
-  SubpictureUnits units;
+  SubpictureDoubleBuffer units;
   Palette16 white;
   white.fill({kWhiteY, 0x80, 0x80});
   units.SetPalette(white);

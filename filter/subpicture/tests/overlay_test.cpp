@@ -66,7 +66,7 @@ class Overlay : public ::testing::Test {
     return std::all_of(buffer_.begin(), buffer_.end(), [](uint8_t b) { return b == kOld; });
   }
 
-  SubpictureUnits units_;
+  SubpictureDoubleBuffer units_;
   std::vector<uint8_t> buffer_;
 };
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "filter/framework/base_filter.h"
-#include "filter/subpicture/line21_pin_output.h"
+#include "filter/subpicture/line21_pin_delivery.h"
 #include "filter/subpicture/subpicture_input.h"
 #include "spu_builder.h"
 
@@ -119,11 +119,11 @@ class Line21Pin : public fw::BaseOutputPin {
   }
 };
 
-TEST(Line21PinOutput, DeliversUntimedSamplesWithoutWaiting) {
+TEST(Line21PinDelivery, DeliversUntimedSamplesWithoutWaiting) {
   Filter filter;
   std::recursive_mutex lock;
   Line21Pin pin(filter, lock);
-  Line21PinOutput output(pin);
+  Line21PinDelivery output(pin);
   CaptionBlockWriter writer(output);
   const Bytes block = {'C', 'C', 0x01, 0xF8, 0x94, 0x20};
 

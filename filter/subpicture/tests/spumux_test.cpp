@@ -34,7 +34,7 @@ std::optional<int64_t> PackTime(std::span<const uint8_t> pack) {
 }
 
 struct Authored {
-  SubpictureUnits units;
+  SubpictureDoubleBuffer units;
   int64_t pts = -1;
   int subpicturePacks = 0;
 };
@@ -57,7 +57,7 @@ void Play(const Bytes& stream, Authored& out) {
 }
 
 // Draws the units at `t` over a black picture: true where a pixel changed.
-std::vector<bool> Drawn(SubpictureUnits& units, int64_t t) {
+std::vector<bool> Drawn(SubpictureDoubleBuffer& units, int64_t t) {
   Bytes picture(kWidth * kHeight * 2, 0);
   DrawSubpictures(units, {picture, kWidth, kHeight}, t);
   std::vector<bool> drawn(kWidth * kHeight);

@@ -2,8 +2,8 @@
 // control sequences, highlight records.
 #include <gtest/gtest.h>
 
+#include "filter/subpicture/subpicture_double_buffer.h"
 #include "filter/subpicture/subpicture_pack.h"
-#include "filter/subpicture/subpicture_units.h"
 #include "spu_builder.h"
 
 namespace kovalmo {
@@ -40,7 +40,7 @@ Bytes SmallSpu(std::vector<test::Sequence> sequences) {
   return test::BuildSpu(pixels, sequences);
 }
 
-void Feed(SubpictureUnits& units, const std::vector<Pack>& packs, int64_t pts) {
+void Feed(SubpictureDoubleBuffer& units, const std::vector<Pack>& packs, int64_t pts) {
   for (size_t i = 0; i < packs.size(); ++i)
     units.Receive(packs[i], i == 0 ? std::optional<int64_t>(pts) : std::nullopt);
 }
@@ -84,7 +84,7 @@ TEST(SubpicturePack, FindsTheUnitBytesOfSubstream0x20Only) {
   EXPECT_FALSE(SubpicturePayload(tooLong));
 }
 
-TEST(SubpictureUnits, AssemblesAUnitFromThreePacksWithOneTimeStamp) {
+TEST(SubpictureDoubleBuffer, AssemblesAUnitFromThreePacksWithOneTimeStamp) {
   test::RleWriter top;
   for (int i = 0; i < 5000; ++i) top.Run(1 + i % 3, i % 4);  // 2,500 bytes of codes
   const Bytes spu = test::BuildSpu(top.bytes(), {{0, {0x01}}});
@@ -92,7 +92,7 @@ TEST(SubpictureUnits, AssemblesAUnitFromThreePacksWithOneTimeStamp) {
   const auto packs = test::PackSpu(spu, kPts90k, 1200);
   ASSERT_EQ(packs.size(), 3u);
 
-  SubpictureUnits units;
+  SubpictureDoubleBuffer units;
   Feed(units, packs, kPts);
   CSubpictureUnit& unit = units.Unit(1);  // both start at time 0: unit 1 is taken
   EXPECT_EQ(unit.State, UnitState::Parsed);
@@ -102,17 +102,17 @@ TEST(SubpictureUnits, AssemblesAUnitFromThreePacksWithOneTimeStamp) {
   EXPECT_EQ(units.Unit(0).State, UnitState::Empty);
 }
 
-TEST(SubpictureUnits, DiscardsAUnitLargerThanItsOwnSize) {
+TEST(SubpictureDoubleBuffer, DiscardsAUnitLargerThanItsOwnSize) {
   Bytes spu = SmallSpu({{0, {0x01}}});
   spu[1] = static_cast<uint8_t>(spu[1] - 1);  // SPDSZ one byte short
-  SubpictureUnits units;
+  SubpictureDoubleBuffer units;
   Feed(units, test::PackSpu(spu, kPts90k), kPts);
   EXPECT_EQ(units.Unit(1).State, UnitState::Empty);
   EXPECT_EQ(units.Unit(1).Length, 0u);
 }
 
-TEST(SubpictureUnits, DiscardsAUnitPastTheBufferAndTakesNoMoreOnceComplete) {
-  SubpictureUnits units;
+TEST(SubpictureDoubleBuffer, DiscardsAUnitPastTheBufferAndTakesNoMoreOnceComplete) {
+  SubpictureDoubleBuffer units;
   // SPDSZ 0xFFFF, then 33 packs of 2000 bytes: the 33rd passes 65,536.
   Bytes first(2000, 0);
   first[0] = 0xFF;
@@ -133,9 +133,9 @@ TEST(SubpictureUnits, DiscardsAUnitPastTheBufferAndTakesNoMoreOnceComplete) {
   EXPECT_EQ(unit.State, UnitState::Empty);
 }
 
-TEST(SubpictureUnits, IgnoresOtherSubstreamsAndOddSizes) {
+TEST(SubpictureDoubleBuffer, IgnoresOtherSubstreamsAndOddSizes) {
   const Bytes spu = SmallSpu({{0, {0x01}}});
-  SubpictureUnits units;
+  SubpictureDoubleBuffer units;
   units.Receive(test::MakePack(spu, kPts90k, 0x21), kPts);
   const Pack pack = test::MakePack(spu, kPts90k);
   units.Receive(std::span<const uint8_t>(pack).first(2000), kPts);
@@ -146,11 +146,11 @@ TEST(SubpictureUnits, IgnoresOtherSubstreamsAndOddSizes) {
   EXPECT_EQ(units.Unit(1).State, UnitState::Parsed);
 }
 
-TEST(SubpictureUnits, AHighlightBeforeItsUnitStaysWithIt) {
-  SubpictureUnits units;
+TEST(SubpictureDoubleBuffer, AHighlightBeforeItsUnitStaysWithIt) {
+  SubpictureDoubleBuffer units;
   int redraws = 0;
-  SubpictureUnits withRedraw([&] { ++redraws; });
-  for (SubpictureUnits* u : {&units, &withRedraw}) {
+  SubpictureDoubleBuffer withRedraw([&] { ++redraws; });
+  for (SubpictureDoubleBuffer* u : {&units, &withRedraw}) {
     HighlightRecord hli;
     hli.HLISS = 1;
     hli.StartPTM = static_cast<uint32_t>(kPts90k);
@@ -177,8 +177,8 @@ TEST(SubpictureUnits, AHighlightBeforeItsUnitStaysWithIt) {
   EXPECT_EQ(withRedraw.Unit(1).Hli.HLISS, 1);
 }
 
-TEST(SubpictureUnits, ChoosesTheUnitByTimeAndClearsTheOlder) {
-  SubpictureUnits units;
+TEST(SubpictureDoubleBuffer, ChoosesTheUnitByTimeAndClearsTheOlder) {
+  SubpictureDoubleBuffer units;
   EXPECT_EQ(&units.ChooseUnit(100), &units.Unit(1));
   EXPECT_EQ(&units.ChooseUnit(200), &units.Unit(0));
   EXPECT_EQ(&units.ChooseUnit(100), &units.Unit(1));
@@ -188,8 +188,8 @@ TEST(SubpictureUnits, ChoosesTheUnitByTimeAndClearsTheOlder) {
   EXPECT_EQ(units.Unit(0).Pts, 200);
 }
 
-TEST(SubpictureUnits, PaletteAndCompositingGoToBothUnits) {
-  SubpictureUnits units;
+TEST(SubpictureDoubleBuffer, PaletteAndCompositingGoToBothUnits) {
+  SubpictureDoubleBuffer units;
   Bytes palette(64);
   for (size_t i = 0; i < 16; ++i) {
     palette[4 * i + 1] = static_cast<uint8_t>(i);
@@ -215,7 +215,7 @@ class ControlSequences : public ::testing::Test {
     Feed(units_, test::PackSpu(SmallSpu(std::move(sequences)), kPts90k), kPts);
     return units_.Unit(1);
   }
-  SubpictureUnits units_;
+  SubpictureDoubleBuffer units_;
 };
 
 TEST_F(ControlSequences, RunAtTheirDelays) {
@@ -288,7 +288,7 @@ TEST_F(ControlSequences, Command0x07IsSkippedAsOneByte) {
 
 TEST_F(ControlSequences, AnAreaWiderThan720DiscardsTheUnit) {
   for (const int width : {720, 721}) {
-    SubpictureUnits units;
+    SubpictureDoubleBuffer units;
     test::RleWriter top;
     top.FillLine(1);
     top.EndLine();

@@ -7,9 +7,9 @@
 
 namespace kovalmo {
 
-class Line21PinOutput final : public Line21Output {
+class Line21PinDelivery final : public Line21Output {
  public:
-  explicit Line21PinOutput(fw::BaseOutputPin& pin) : pin_(pin) {}
+  explicit Line21PinDelivery(fw::BaseOutputPin& pin) : pin_(pin) {}
 
   bool IsConnected() const override { return pin_.IsConnected(); }
   std::span<uint8_t> GetBufferNoWait() override;

@@ -1,4 +1,4 @@
-#include "filter/subpicture/subpicture_units.h"
+#include "filter/subpicture/subpicture_double_buffer.h"
 
 #include "filter/subpicture/subpicture_pack.h"
 
@@ -12,7 +12,7 @@ int64_t PtsOf(const CSubpictureUnit& unit) {
 
 }  // namespace
 
-CSubpictureUnit& SubpictureUnits::ChooseUnit(int64_t p) {
+CSubpictureUnit& SubpictureDoubleBuffer::ChooseUnit(int64_t p) {
   std::lock_guard choosing(choice_);
   const int64_t pts0 = PtsOf(units_[0]);
   const int64_t pts1 = PtsOf(units_[1]);
@@ -32,7 +32,7 @@ CSubpictureUnit& SubpictureUnits::ChooseUnit(int64_t p) {
   return *unit;
 }
 
-void SubpictureUnits::Receive(std::span<const uint8_t> sample, std::optional<int64_t> start) {
+void SubpictureDoubleBuffer::Receive(std::span<const uint8_t> sample, std::optional<int64_t> start) {
   if (sample.empty()) return;
   if (start) lastStart_ = *start;
   const auto payload = SubpicturePayload(sample);
@@ -40,7 +40,7 @@ void SubpictureUnits::Receive(std::span<const uint8_t> sample, std::optional<int
   ChooseUnit(lastStart_).ReceivePayload(*payload);
 }
 
-bool SubpictureUnits::SetProperty(uint32_t id, std::span<const uint8_t> data) {
+bool SubpictureDoubleBuffer::SetProperty(uint32_t id, std::span<const uint8_t> data) {
   switch (id) {
     case kSubpicPalette:
       if (data.size() >= kPalettePropertySize) SetPalette(PaletteFromProperty(data));
@@ -55,14 +55,14 @@ bool SubpictureUnits::SetProperty(uint32_t id, std::span<const uint8_t> data) {
   }
 }
 
-void SubpictureUnits::SetPalette(const Palette16& palette) {
+void SubpictureDoubleBuffer::SetPalette(const Palette16& palette) {
   for (auto& unit : units_) {
     std::lock_guard guard(unit.lock);
     unit.Palette = palette;
   }
 }
 
-void SubpictureUnits::SetHighlight(const HighlightRecord& record) {
+void SubpictureDoubleBuffer::SetHighlight(const HighlightRecord& record) {
   if (record.StartPTM == 0) return;
   // The redraw goes through the output's delivery, which takes its own
   // locks and then draws both units: it must not be asked for while a unit
@@ -70,14 +70,14 @@ void SubpictureUnits::SetHighlight(const HighlightRecord& record) {
   if (ChooseUnit(PtmTo100ns(record.StartPTM)).SetHighlight(record) && redraw_) redraw_();
 }
 
-void SubpictureUnits::SetCompositing(bool on) {
+void SubpictureDoubleBuffer::SetCompositing(bool on) {
   for (auto& unit : units_) {
     std::lock_guard guard(unit.lock);
     unit.Compositing = on;
   }
 }
 
-void SubpictureUnits::ClearAll() {
+void SubpictureDoubleBuffer::ClearAll() {
   for (auto& unit : units_) unit.Clear();
 }
 

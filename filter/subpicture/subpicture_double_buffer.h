@@ -21,13 +21,13 @@ enum DvdSubpictureProperty : uint32_t {
   kSubpicCompositeOn = 2,  // AM_PROPERTY_DVDSUBPIC_COMPOSIT_ON
 };
 
-class SubpictureUnits {
+class SubpictureDoubleBuffer {
  public:
   // Asked for after a highlight with colours arrives, so that a still
   // picture is redrawn with it; called with no unit lock held.
   using RedrawRequest = std::function<void()>;
 
-  explicit SubpictureUnits(RedrawRequest redraw = {}) : redraw_(std::move(redraw)) {}
+  explicit SubpictureDoubleBuffer(RedrawRequest redraw = {}) : redraw_(std::move(redraw)) {}
 
   // One sample of the subpicture input with its start time, if it has one.
   // Samples without times belong to the unit of the last sample that had
