@@ -262,6 +262,32 @@ TEST_F(SkinWidgetsTest, ThumbPressDragsOnlyWhenTheMouseMoves) {
             (std::vector<Call>{{"IDC_SLIDER1_VOLUME", 4, 50}, {"IDC_SLIDER1_VOLUME", 8, 50}}));
 }
 
+// Like the player's main window, which refreshes its status (and the
+// position trackbar) while it paints: setting an unchanged position must not
+// ask for another paint, or the window repaints without end.
+TEST_F(SkinWidgetsTest, TrackbarSetWhilePaintingSettles) {
+  class StatusInPaint : public RecordingDialog {
+   public:
+    int paints = 0;
+
+   protected:
+    void paintEvent(QPaintEvent* event) override {
+      ++paints;
+      SetTrackbarPos("IDC_SLIDER1_VOLUME", 40);
+      CSkinDialog::paintEvent(event);
+    }
+  } dialog;
+  dialog.SetSkinPath(dir_.filePath("a.ini"));
+  dialog.OnInitDialog();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QTest::qWait(100);
+  const int settled = dialog.paints;
+  QTest::qWait(300);
+  EXPECT_EQ(dialog.paints, settled);
+  EXPECT_EQ(dialog.GetTrackbarPos("IDC_SLIDER1_VOLUME"), 40);
+}
+
 TEST_F(SkinWidgetsTest, KeyboardNeverMovesATrackbar) {
   ShowLoaded("a.ini");
   Slider(1).setValue(40);
