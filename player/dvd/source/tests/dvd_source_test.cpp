@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -78,6 +79,11 @@ class ScriptedReader : public PackReader {
   explicit ScriptedReader(std::vector<Step> script, ReaderLog* log = nullptr)
       : log_(log ? log : &ownLog_), script_(std::move(script)) {}
 
+  // Every navigation pack gets these selection colours for button colour
+  // group 1 (the authoring tools leave the disc's colour table empty, which
+  // draws highlights fully transparent).
+  void SetButtonColours(uint32_t colours) { buttonColours_ = colours; }
+
   void Next(PackEvent& event) override {
     while (step_ < script_.size()) {
       if (const auto* e = std::get_if<PackEvent>(&script_[step_])) {
@@ -98,6 +104,15 @@ class ScriptedReader : public PackReader {
         const std::optional<PackInfo> info = ParsePack(event.block);
         event.kind = info && info->stream == PackStream::Navigation ? PackEvent::Kind::NavPacket
                                                                      : PackEvent::Kind::Block;
+        if (event.kind == PackEvent::Kind::NavPacket && buttonColours_) {
+          // The colour table follows the highlight's general information
+          // in the PCI (which starts after the system header, PES header and
+          // substream byte: block offset 45).
+          constexpr std::size_t kColourTable = 45 + 0x76;
+          for (int i = 0; i < 4; ++i)
+            event.block[kColourTable + static_cast<std::size_t>(i)] =
+                static_cast<uint8_t>(*buttonColours_ >> (24 - 8 * i));
+        }
         return;
       }
       file_.close();
@@ -112,6 +127,7 @@ class ScriptedReader : public PackReader {
   ReaderLog ownLog_;
   ReaderLog* log_;
   std::vector<Step> script_;
+  std::optional<uint32_t> buttonColours_;
   std::size_t step_ = 0;
   std::size_t read_ = 0;
   std::ifstream file_;
@@ -166,15 +182,17 @@ class DvdSourceTest : public ::testing::Test {
 
   // Runs `reader` to its end (or `timeout`); `whilePlaying` runs on the
   // test thread once the pipeline was asked to play.
+  // The video sink syncs when `realTime` is set: the subpicture branch runs
+  // on its own thread and may otherwise come after the pictures are drawn.
   RunResult Run(std::unique_ptr<PackReader> owned, std::chrono::seconds timeout,
-                const std::function<void(DvdPipeline&)>& whilePlaying) {
+                const std::function<void(DvdPipeline&)>& whilePlaying, bool realTime = false) {
     std::vector<Sample> video, audio;
     GstElement* videoSink = gst_element_factory_make("appsink", "Video Renderer");
     GstElement* audioSink = gst_element_factory_make("appsink", "audio-sink");
     GstCaps* videoCaps = gst_caps_from_string("video/x-raw, format=(string)YUY2");
     GstCaps* audioCaps = gst_caps_from_string(
         "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int)2, rate=(int)48000");
-    g_object_set(videoSink, "caps", videoCaps, "sync", FALSE, nullptr);
+    g_object_set(videoSink, "caps", videoCaps, "sync", realTime ? TRUE : FALSE, nullptr);
     g_object_set(audioSink, "caps", audioCaps, "sync", FALSE, nullptr);
     gst_caps_unref(videoCaps);
     gst_caps_unref(audioCaps);
@@ -333,19 +351,20 @@ TEST_F(DvdSourceTest, SelectedButtonIsDrawnWithItsHighlight) {
     script.push_back(Blocks{kMenuVob, 1});
     return script;
   };
-  const RunResult plain = Run(menu(std::nullopt));
-  const RunResult highlighted = Run(menu(1));
+  const auto play = [this, &menu](std::optional<int> button) {
+    auto reader = std::make_unique<ScriptedReader>(menu(button));
+    // Pattern colour 13 (luma 211), fully opaque.
+    reader->SetButtonColours(0x00D0FFFF);
+    return Run(std::move(reader), std::chrono::seconds(60), {}, true);
+  };
+  const RunResult plain = play(std::nullopt);
+  const RunResult highlighted = play(1);
   ASSERT_TRUE(plain.ended) << plain.error;
   ASSERT_TRUE(highlighted.ended) << highlighted.error;
   ASSERT_EQ(plain.video.size(), static_cast<std::size_t>(kMenuVobPictures));
   ASSERT_EQ(highlighted.video.size(), plain.video.size());
   const Sample& a = plain.video.back();
   const Sample& b = highlighted.video.back();
-  if (getenv("DUMP")) {
-    std::ofstream f("/tmp/hl.pgm", std::ios::binary);
-    f << "P5 720 576 255\n";
-    for (std::size_t i = 0; i < b.data.size(); i += 2) f.put(static_cast<char>(b.data[i]));
-  }
   ASSERT_EQ(a.data.size(), 720u * 576 * 2);
   // Button 1 covers (200,100)-(520,180); button 2 (200,250)-(520,330).
   EXPECT_GT(LumaDifference(a, b, 200, 100, 520, 180), 10.0);
