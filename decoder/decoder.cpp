@@ -23,6 +23,13 @@ int32_t FrameDuration(int frameRateCode, bool repeatFirstField) {
 
 bool IsFieldPicture(const StreamState& s) { return !s.mpeg1 && s.pictureStructure != kFramePicture; }
 
+bool StartsAtPictureBoundary(std::span<const uint8_t> data) {
+  if (data.size() < 4 || data[0] != 0 || data[1] != 0 || data[2] != 1) return false;
+  const uint8_t code = data[3];
+  return code == kPictureStartCode || code == kSequenceHeaderCode || code == kGroupCode ||
+         code == kSequenceEndCode;
+}
+
 }  // namespace
 
 Decoder::Decoder(uint32_t cpuFlags, int sliceThreads)
@@ -33,15 +40,24 @@ Decoder::Decoder(uint32_t cpuFlags, int sliceThreads)
 Decoder::~Decoder() = default;
 
 int Decoder::Feed(std::span<const uint8_t> data, int64_t startTime, int64_t arrivalTime, bool discontinuity) {
+  int finished = 0;
   if (discontinuity) {
-    context_.ResetScanner();
+    // Input that resumes at a picture, group or sequence boundary ends the
+    // unit before it as usual: framed input (one picture per buffer, as
+    // from Matroska) may flag a discontinuity wherever times jump back, and
+    // the last slice of the previous buffer is whole. Input that resumes
+    // anywhere else cut that unit short, and it is dropped.
+    if (StartsAtPictureBoundary(data))
+      finished = FinishUnit(context_, *this, data[3]);
+    else
+      context_.ResetScanner();
     loop_.waitingForPicture = true;
     loop_.pictureInProgress = false;
     loop_.skipCount = 0;
   }
   if (startTime != 0) loop_.runningPts = startTime;
   loop_.arrivalTime = arrivalTime;
-  const int completed = ScanUnits(context_, *this, data);
+  const int completed = finished + ScanUnits(context_, *this, data);
   nextStamp_.reset();
   return completed;
 }

@@ -1,6 +1,7 @@
 // Damaged streams: flipped bytes, cut units and dropped slices inside one
 // closed group of pictures never crash the decoder, and every picture of the
-// following groups comes out exactly as from the intact stream.
+// following groups comes out exactly as from the intact stream; input flagged
+// discontinuous at picture boundaries loses nothing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -160,6 +161,39 @@ TEST(DamagedStream, RecoversAtTheNextIntactGroup) {
                              hashes.end() - static_cast<ptrdiff_t>(intact)))
           << c.what << ", seed " << seed;
     }
+  }
+}
+
+// Feeds the stream one picture per input, each with the headers before it
+// and flagged as a discontinuity, as demultiplexers of framed containers do
+// where times jump back.
+std::vector<uint64_t> DecodeFramedDiscontinuous(std::span<const uint8_t> stream) {
+  PictureHashes sink;
+  Decoder decoder(0);
+  decoder.SetDiagnostics(nullptr);
+  decoder.SetPictureSink(&sink);
+  size_t from = 0;
+  bool pictureSeen = false;
+  for (const Unit& u : Units(stream)) {
+    const bool startsFrame = u.code == 0x00 || u.code == 0xB3 || u.code == 0xB8;
+    if (startsFrame && pictureSeen) {
+      decoder.Feed(stream.subspan(from, u.start - 3 - from), 0, 0, true);
+      from = u.start - 3;
+      pictureSeen = false;
+    }
+    if (u.code == 0x00) pictureSeen = true;
+  }
+  decoder.Feed(stream.subspan(from), 0, 0, true);
+  decoder.Flush();
+  return sink.hashes;
+}
+
+TEST(DamagedStream, DiscontinuitiesAtPictureBoundariesLoseNothing) {
+  for (const char* name : {"mpeg1_352x288.m1v", "mpeg2_gops_352x288.m2v"}) {
+    const auto stream = ReadTestStream(name);
+    const auto whole = Decode(stream);
+    ASSERT_FALSE(whole.empty()) << name;
+    EXPECT_EQ(DecodeFramedDiscontinuous(stream), whole) << name;
   }
 }
 

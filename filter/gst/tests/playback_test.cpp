@@ -245,6 +245,25 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{kProgram, 2.0, 1000 * GST_MSECOND}, RateCase{kProgram, 0.5, 0},
                       RateCase{kTransport, 2.0, 0}, RateCase{kTransport, 0.5, 2000 * GST_MSECOND}));
 
+// Matroska flags a discontinuity on buffers whose times jump back (B
+// pictures follow their references); the last slice of the picture before
+// each such buffer is still whole and must be decoded.
+class Matroska : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Matroska, EveryPictureIsWhatTheStockDecoderShows) {
+  const Container mkv{GetParam(), "matroskademux ! mpegvideoparse"};
+  const std::vector<Shot> stock = Player(Pipeline(mkv, kStock)).PlayToEnd();
+  ASSERT_EQ(stock.size(), 25u) << "the stock decoder shows every picture";
+  ExpectSameShots(Player(Pipeline(mkv, kKovalmo)).PlayToEnd(), stock);
+}
+
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Matroska,
+                         ::testing::Values("mpeg1_grey_matroska_320x240.mkv", "mpeg2_grey_matroska_320x240.mkv"),
+                         [](const auto& param) {
+                           return std::string(param.param).substr(0, 5) == "mpeg1" ? std::string("Mpeg1")
+                                                                                  : std::string("Mpeg2");
+                         });
+
 // Counts the buffers that reach the element named "out" in a run to the end.
 size_t PicturesThrough(const std::string& description) {
   InitGstForTests();
