@@ -273,11 +273,19 @@ TEST_F(DvdSourceTest, TitleTimesRunOnAcrossCellsWithSoundInStep) {
   const RunResult r = Run(TitleTwice(0));
   ASSERT_TRUE(r.ended) << r.error;
   ASSERT_EQ(r.video.size(), 2u * kTitleVobPictures);
+  // The authored VOB holds two titles, so playing it twice has three joins
+  // (title 1 to 2 in each pass, and the VOB to itself). dvdauthor writes each VOBU's end time past its
+  // last picture (a title's last end lies 960 ticks beyond it), and the time
+  // line follows the navigation data, so at a join the last picture may stay
+  // up to a third of a frame longer; everywhere else pictures step by one frame.
+  int longSteps = 0;
   for (std::size_t i = 1; i < r.video.size(); ++i) {
     const GstClockTime step = r.video[i].pts - r.video[i - 1].pts;
-    ASSERT_TRUE(r.video[i].pts > r.video[i - 1].pts && step < kFrame + GST_MSECOND)
+    ASSERT_TRUE(r.video[i].pts > r.video[i - 1].pts && step < kFrame + kFrame / 3)
         << "picture " << i << " steps " << Ms(step) << " from the one before";
+    if (step >= kFrame + GST_MSECOND) ++longSteps;
   }
+  EXPECT_LE(longSteps, 3);
   ASSERT_FALSE(r.audio.empty());
   const auto within40ms = [](GstClockTime a, GstClockTime b) {
     return (a > b ? a - b : b - a) <= 40 * GST_MSECOND;
