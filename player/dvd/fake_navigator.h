@@ -58,7 +58,7 @@ class FakeNavigator : public Navigator {
     Step step = std::move(script.front());
     script.pop_front();
     event = step.event;
-    std::memcpy(buffer, step.pack.data(), std::min<size_t>(step.pack.size(), kBlockSize));
+    if (!step.pack.empty()) std::memcpy(buffer, step.pack.data(), std::min<size_t>(step.pack.size(), kBlockSize));
     return true;
   }
   std::string LastError() const override { return error; }

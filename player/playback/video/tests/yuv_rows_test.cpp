@@ -14,6 +14,11 @@
 #include "player/playback/video/picture_views.h"
 #include "player/playback/video/video_picture.h"
 
+// GLib allocates a buffer once as it loads and drops the last pointer to it
+// in this process; the sanitizer build would report it as this test's leak.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libglib-2.0.so\n"; }
+
 namespace solvanta {
 namespace {
 
