@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 
+#include "decoder/delivery.h"
 #include "decoder/diagnostics.h"
 #include "decoder/stream_state.h"
 
@@ -31,13 +32,6 @@ struct GroupHeader {
 
 // Always 0. Fills `group` when one is given.
 int ParseGroupHeader(std::span<const uint8_t> unit, GroupHeader* group = nullptr);
-
-// Receives closed-caption user data (the Line 21 output).
-class CaptionSink {
- public:
-  virtual ~CaptionSink() = default;
-  virtual void DeliverCaptionBlock(std::span<const uint8_t> block) = 0;
-};
 
 // A user-data payload that begins "CC" is passed to `sink` from its start up
 // to, not including, the next 00 00 01 (or the unit's end); other user data is

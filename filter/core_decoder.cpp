@@ -1,7 +1,6 @@
 #include "filter/core_decoder.h"
 
 #include "decoder/decoder.h"
-#include "decoder/delivery.h"
 
 namespace kovalmo {
 
@@ -9,8 +8,8 @@ namespace {
 
 class CoreDecoder : public PictureDecoder, private PictureSink {
  public:
-  void Init(uint32_t cpuFlags, PictureDelivery& delivery) override {
-    delivery_ = &delivery;
+  void Init(uint32_t cpuFlags, PictureSink& sink) override {
+    sink_ = &sink;
     shown_ = 0;
     refusal_.clear();
     decoder_.InitDecoder(cpuFlags);
@@ -43,13 +42,14 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
   void SetCaptionSink(CaptionSink* sink) override { decoder_.SetCaptionSink(sink); }
 
  private:
+  // Counts the pictures shown on their way to the filter's sink.
   int DeliverStamped(DecodedPicture& picture) override {
     ++shown_;
-    return delivery_ ? delivery_->DeliverStamped(picture) : 0;
+    return sink_ ? sink_->DeliverStamped(picture) : 0;
   }
 
   Decoder decoder_;
-  PictureDelivery* delivery_ = nullptr;
+  PictureSink* sink_ = nullptr;
   std::string refusal_;  // the last error line
   uint64_t shown_ = 0;   // pictures delivered since Init
 };

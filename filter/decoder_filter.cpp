@@ -184,20 +184,20 @@ void CDecoderFilter::Delivering(Work work) {
 }
 
 void CDecoderFilter::RedeliverLatest() {
-  Delivering([this] {
-    if (!decoderInitialised_) return;
-    if (DecodedPicture* picture = decoder_->FindNewestShown())
-      DeliverStampedLocked(*picture, DeliveryKind::Repeat);
-  });
+  Delivering([this] { Redeliver(DeliveryKind::Repeat); });
 }
 
 void CDecoderFilter::RedeliverLatestThrottled() {
   Delivering([this] {
-    if (!decoderInitialised_) return;
-    if (ticks_.TickCount() - lastDeliveryTick_ < kRedeliverThrottleMs) return;
-    if (DecodedPicture* picture = decoder_->FindNewestShown())
-      DeliverStampedLocked(*picture, DeliveryKind::RepeatLater);
+    if (ticks_.TickCount() - LastDeliveryTick() < kRedeliverThrottleMs) return;
+    Redeliver(DeliveryKind::RepeatLater);
   });
+}
+
+void CDecoderFilter::Redeliver(DeliveryKind kind) {
+  if (!decoderInitialised_) return;
+  if (DecodedPicture* picture = decoder_->FindNewestShown())
+    Stamped(*picture, [&] { return VideoOutput()->DeliverPicture(*picture, kind); });
 }
 
 void CDecoderFilter::FeedDecoder(std::span<const uint8_t> data, std::optional<int64_t> stamp,
@@ -259,15 +259,8 @@ HRESULT CDecoderFilter::AcquireOutputBuffer(SamplePtr* sample, const int64_t* st
       [&] { return VideoOutput()->GetDeliveryBuffer(sample, start, stop, flags); });
 }
 
-int CDecoderFilter::DeliverStamped(DecodedPicture& picture) {
-  return DeliverStampedLocked(picture, DeliveryKind::Stream);
-}
-
-int CDecoderFilter::DeliverStampedLocked(DecodedPicture& picture, DeliveryKind kind) {
-  lastDeliveryTick_ = ticks_.TickCount();
-  const int late = VideoOutput()->DeliverPicture(picture, kind);
-  picture.deliveryStamp = ++deliveryStampCounter_;
-  return late;
+int CDecoderFilter::DeliverPicture(DecodedPicture& picture) {
+  return VideoOutput()->DeliverPicture(picture, DeliveryKind::Stream);
 }
 
 }  // namespace kovalmo

@@ -24,7 +24,9 @@ namespace kovalmo {
 inline constexpr fw::Guid CLSID_KovalmoDecoder{
     0xA3C71E40, 0x9B52, 0x4F86, {0xB7, 0xD4, 0x61, 0xE0, 0xC9, 0x3A, 0x2F, 0x15}};
 
-class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
+// Delivers the decoder's pictures on "Video Out", stamped (StampingSink) like
+// its re-deliveries of the newest shown picture.
+class CDecoderFilter : public fw::BaseFilter, private StampingSink {
  public:
   enum PinIndex { kVideoIn = 0, kSubpictureIn = 1, kVideoOut = 2, kLine21Out = 3 };
 
@@ -87,7 +89,10 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
   uint32_t CpuFeatureWord() const { return cpuFeatureWord_; }
 
  private:
-  int DeliverStamped(DecodedPicture& picture) override;
+  int DeliverPicture(DecodedPicture& picture) override;
+  uint32_t TickCount() const override { return ticks_.TickCount(); }
+  // Delivers the newest shown picture again, stamped.
+  void Redeliver(DeliveryKind kind);
   void CreatePins();
   void EnsureDecoderInitialised();  // caller holds storeLock_
   // Runs `work` with storeLock_ let go when this thread holds it.
@@ -96,7 +101,6 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
   // Runs `work` holding deliveryLock_ and storeLock_, as a delivering thread.
   template <typename Work>
   void Delivering(Work work);
-  int DeliverStampedLocked(DecodedPicture& picture, DeliveryKind kind);
 
   std::recursive_mutex filterLock_;
   std::mutex streamingLock_;
@@ -123,8 +127,6 @@ class CDecoderFilter : public fw::BaseFilter, private PictureDelivery {
   std::atomic<bool> pinsCreated_{false};
   std::atomic<bool> decoderInitialised_{false};
   uint32_t cpuFeatureWord_ = 0;
-  uint32_t lastDeliveryTick_ = 0;
-  uint32_t deliveryStampCounter_ = 0;
 };
 
 }  // namespace kovalmo

@@ -1,5 +1,6 @@
 // What the filter needs of the decoder core and of the picture conversion:
-// two small interfaces, so that the filter can be driven with fakes.
+// two small interfaces, so that the filter can be driven with fakes. The
+// decoder delivers through the core's own PictureSink.
 #pragma once
 
 #include <cstddef>
@@ -10,25 +11,17 @@
 #include <string>
 #include <string_view>
 
-#include "decoder/headers.h"
+#include "decoder/delivery.h"
 #include "decoder/picture.h"
 #include "filter/output/colour_adjust.h"
 
 namespace kovalmo {
 
-// Where the decoder sends every picture it releases for display.
-class PictureDelivery {
- public:
-  virtual ~PictureDelivery() = default;
-  // Shows `picture`; returns the late count (pictures to skip).
-  virtual int DeliverStamped(DecodedPicture& picture) = 0;
-};
-
 class PictureDecoder {
  public:
   virtual ~PictureDecoder() = default;
-  // Clears all state; pictures go to `delivery` from then on.
-  virtual void Init(uint32_t cpuFlags, PictureDelivery& delivery) = 0;
+  // Clears all state; pictures go to `sink` from then on.
+  virtual void Init(uint32_t cpuFlags, PictureSink& sink) = 0;
   // One piece of elementary stream; times in 100 ns. `stamp` is the
   // presentation time of the picture whose start code comes first in it.
   virtual void Feed(std::span<const uint8_t> data, std::optional<int64_t> stamp, int64_t arrival,

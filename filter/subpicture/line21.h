@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "decoder/headers.h"
+#include "decoder/delivery.h"
 
 namespace kovalmo {
 

@@ -29,9 +29,9 @@ struct FeedCall {
 
 class FakeDecoder : public PictureDecoder {
  public:
-  void Init(uint32_t cpuFlags, PictureDelivery& delivery) override {
+  void Init(uint32_t cpuFlags, PictureSink& sink) override {
     initFlags.push_back(cpuFlags);
-    delivery_ = &delivery;
+    sink_ = &sink;
   }
   void Feed(std::span<const uint8_t> data, std::optional<int64_t> start, int64_t arrival,
             bool discontinuity) override {
@@ -56,7 +56,7 @@ class FakeDecoder : public PictureDecoder {
   // Delivers as the core does; returns the late count.
   int Deliver(DecodedPicture& picture) {
     newest = &picture;
-    return delivery_->DeliverStamped(picture);
+    return sink_->DeliverStamped(picture);
   }
 
   std::vector<uint32_t> initFlags;
@@ -67,7 +67,7 @@ class FakeDecoder : public PictureDecoder {
   std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
 
  private:
-  PictureDelivery* delivery_ = nullptr;
+  PictureSink* sink_ = nullptr;
 };
 
 class FakeConverter : public PictureConverter {
