@@ -92,31 +92,31 @@ std::vector<uint8_t> FlipBytes(const std::vector<uint8_t>& stream, std::mt19937&
   return out;
 }
 
-// Removes the second half of slices, so they run into the next start code.
-std::vector<uint8_t> CutUnits(const std::vector<uint8_t>& stream, std::mt19937& rng) {
+// The stream without the part from `cutFrom(slice)` to its end of each slice
+// of the second group that `chosen()` picks.
+template <typename Chosen, typename CutFrom>
+std::vector<uint8_t> CutSlices(const std::vector<uint8_t>& stream, Chosen chosen, CutFrom cutFrom) {
   std::vector<uint8_t> out;
   size_t from = 0;
   for (const Unit& u : SlicesOfSecondGroup(stream)) {
-    if (rng() % 3) continue;
-    const size_t cut = u.start + (u.end - u.start) / 2;
-    out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from), stream.begin() + static_cast<ptrdiff_t>(cut));
+    if (!chosen()) continue;
+    out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from),
+               stream.begin() + static_cast<ptrdiff_t>(cutFrom(u)));
     from = u.end;
   }
   out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from), stream.end());
   return out;
 }
 
+// Removes the second half of slices, so they run into the next start code.
+std::vector<uint8_t> CutUnits(const std::vector<uint8_t>& stream, std::mt19937& rng) {
+  return CutSlices(stream, [&] { return rng() % 3 == 0; },
+                   [](const Unit& u) { return u.start + (u.end - u.start) / 2; });
+}
+
+// Removes whole slices with their start codes.
 std::vector<uint8_t> DropSlices(const std::vector<uint8_t>& stream, std::mt19937& rng) {
-  std::vector<uint8_t> out;
-  size_t from = 0;
-  for (const Unit& u : SlicesOfSecondGroup(stream)) {
-    if (rng() % 2) continue;
-    out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from),
-               stream.begin() + static_cast<ptrdiff_t>(u.start - 3));
-    from = u.end;
-  }
-  out.insert(out.end(), stream.begin() + static_cast<ptrdiff_t>(from), stream.end());
-  return out;
+  return CutSlices(stream, [&] { return rng() % 2 == 0; }, [](const Unit& u) { return u.start - 3; });
 }
 
 // Cuts the stream inside the second group and resumes at the third.

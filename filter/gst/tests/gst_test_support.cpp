@@ -15,13 +15,7 @@ GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_ERROR;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
-  Frame frame;
-  frame.pts = GST_BUFFER_PTS(buffer);
-  GstMapInfo map;
-  if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-    frame.bytes.assign(map.data, map.data + map.size);
-    gst_buffer_unmap(buffer, &map);
-  }
+  Frame frame{BufferBytes(buffer), GST_BUFFER_PTS(buffer)};
   gst_sample_unref(sample);
   std::lock_guard guard(framesLock);
   static_cast<std::vector<Frame>*>(data)->push_back(std::move(frame));
@@ -54,6 +48,16 @@ void InitGstForTests() {
     setenv("GST_REGISTRY", KOVALMO_TEST_REGISTRY, 1);
     gst_init(nullptr, nullptr);
   });
+}
+
+std::vector<uint8_t> BufferBytes(GstBuffer* buffer) {
+  std::vector<uint8_t> bytes;
+  GstMapInfo map;
+  if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+    bytes.assign(map.data, map.data + map.size);
+    gst_buffer_unmap(buffer, &map);
+  }
+  return bytes;
 }
 
 void CollectFrames(GstElement* sink, std::vector<Frame>* frames) {

@@ -30,7 +30,11 @@ struct PipelineRun {
 // at most `timeoutSeconds`.
 PipelineRun RunPipeline(const std::string& description, int timeoutSeconds = 20);
 
-// Copies every sample of the appsink `sink` into `frames` as it arrives.
+// A copy of the buffer's bytes (empty when it cannot be mapped).
+std::vector<uint8_t> BufferBytes(GstBuffer* buffer);
+
+// Copies every sample of the appsink `sink` into `frames` as it arrives, so
+// that its buffer goes back to the element's pool at once.
 void CollectFrames(GstElement* sink, std::vector<Frame>* frames);
 
 }  // namespace kovalmo::gst::test

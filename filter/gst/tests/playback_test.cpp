@@ -131,11 +131,7 @@ class Player {
   static Shot FromBuffer(GstBuffer* buffer) {
     Shot shot;
     shot.pts = GST_BUFFER_PTS(buffer);
-    GstMapInfo map;
-    if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-      shot.luma.assign(map.data, map.data + map.size);
-      gst_buffer_unmap(buffer, &map);
-    }
+    shot.luma = BufferBytes(buffer);
     return shot;
   }
   bool Wait(GstMessageType type) {

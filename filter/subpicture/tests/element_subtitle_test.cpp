@@ -5,40 +5,19 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "filter/gst/caps.h"
+#include "filter/gst/tests/gst_test_support.h"
+#include "filter/subpicture/tests/authored_streams.h"
 
 namespace kovalmo {
 namespace {
 
+using namespace test;
 using Bytes = std::vector<uint8_t>;
-constexpr int kWidth = 720;
-constexpr int kHeight = 480;
-constexpr int kLeft = 100, kRight = 199, kTop = 400, kBottom = 419;
-constexpr uint8_t kWhiteY = 0xEB;
-
-Bytes ReadFile(const std::string& name) {
-  std::ifstream in(std::string(SUBPICTURE_STREAMS_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << "missing " << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::optional<int64_t> PackTime(const uint8_t* pack) {
-  const uint8_t* pes = pack + 14 + (pack[13] & 7u);
-  if (pes[3] == 0xBB || (pes[7] & 0x80) == 0) return std::nullopt;
-  const uint8_t* p = pes + 9;
-  const uint64_t pts = (uint64_t{p[0]} >> 1 & 7) << 30 | uint64_t{p[1]} << 22 | (uint64_t{p[2]} >> 1) << 15 |
-                       uint64_t{p[3]} << 7 | p[4] >> 1;
-  return static_cast<int64_t>(pts * 1000 / 9);
-}
-
-uint8_t StreamId(const uint8_t* pack) { return pack[14 + (pack[13] & 7u) + 3]; }
 
 GstBuffer* PackBuffer(const uint8_t* pack) {
   GstBuffer* buffer = gst_buffer_new_memdup(pack, 2048);
@@ -54,32 +33,12 @@ GstEvent* PropertyEvent(guint id, const Bytes& data) {
   return gst_event_new_custom(GST_EVENT_CUSTOM_DOWNSTREAM, s);
 }
 
-using Frames = std::vector<std::pair<int64_t, Bytes>>;
-
-// Copies each picture as it arrives, so that its buffer goes back to the
-// element's pool at once (the element drops pictures rather than wait).
-GstFlowReturn CopyFrame(GstAppSink* sink, gpointer frames) {
-  GstSample* sample = gst_app_sink_pull_sample(sink);
-  if (!sample) return GST_FLOW_ERROR;
-  GstBuffer* buffer = gst_sample_get_buffer(sample);
-  GstMapInfo map;
-  if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-    static_cast<Frames*>(frames)->emplace_back(static_cast<int64_t>(GST_BUFFER_PTS(buffer) / 100),
-                                               Bytes(map.data, map.data + map.size));
-    gst_buffer_unmap(buffer, &map);
-  }
-  gst_sample_unref(sample);
-  return GST_FLOW_OK;
-}
+using gst::test::Frame;
+using Frames = std::vector<Frame>;
 
 class ElementSubtitle : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    // The plugin from this build tree, a registry of its own.
-    setenv("GST_PLUGIN_PATH_1_0", KOVALMO_PLUGIN_DIR, 1);
-    setenv("GST_REGISTRY_1_0", SUBPICTURE_GST_REGISTRY, 1);
-    gst_init(nullptr, nullptr);
-  }
+  static void SetUpTestSuite() { gst::test::InitGstForTests(); }
 };
 
 // Plays the program stream through the element after the palette and the
@@ -105,9 +64,7 @@ Frames PlayThroughElement(const Bytes& stream, bool subtitles) {
   gst_pad_set_active(navigator, TRUE);
 
   Frames frames;
-  GstAppSinkCallbacks callbacks{};
-  callbacks.new_sample = CopyFrame;
-  gst_app_sink_set_callbacks(GST_APP_SINK(out), &callbacks, &frames, nullptr);
+  gst::test::CollectFrames(out, &frames);
 
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstState state = GST_STATE_NULL;
@@ -126,7 +83,7 @@ Frames PlayThroughElement(const Bytes& stream, bool subtitles) {
   EXPECT_TRUE(gst_pad_push_event(navigator, PropertyEvent(0, palette)));
   EXPECT_TRUE(gst_pad_push_event(navigator, PropertyEvent(2, {1, 0, 0, 0})));
   for (size_t at = 0; subtitles && at + 2048 <= stream.size(); at += 2048) {
-    if (StreamId(&stream[at]) == 0xBD) {
+    if (PackStreamId(&stream[at]) == 0xBD) {
       EXPECT_EQ(gst_pad_push(navigator, PackBuffer(&stream[at])), GST_FLOW_OK);
     }
   }
@@ -151,44 +108,22 @@ Frames PlayThroughElement(const Bytes& stream, bool subtitles) {
 }
 
 TEST_F(ElementSubtitle, ShowsInItsRectangleAtItsTimeOverDecodedVideo) {
-  const Bytes stream = ReadFile("rectangle.mpg");
+  const Bytes stream = ReadAuthoredFile("rectangle.mpg");
   int64_t subtitleStart = -1;
   for (size_t at = 0; at + 2048 <= stream.size() && subtitleStart < 0; at += 2048)
-    if (StreamId(&stream[at]) == 0xBD) subtitleStart = PackTime(&stream[at]).value_or(-1);
+    if (PackStreamId(&stream[at]) == 0xBD) subtitleStart = PackTime(&stream[at]).value_or(-1);
   ASSERT_GT(subtitleStart, 0);
   const Frames frames = PlayThroughElement(stream, true);
   const Frames plain = PlayThroughElement(stream, false);
   ASSERT_EQ(frames.size(), plain.size());
   ASSERT_GE(frames.size(), 60u);
-  // spumux rounds the one-second display to its delay unit: pictures within
-  // a frame of the end are not judged.
-  const int64_t stop = subtitleStart + 10'000'000;
-  int shown = 0, hidden = 0;
+  std::vector<RectanglePicture> judged;
   for (size_t i = 0; i < frames.size(); ++i) {
-    const auto& [t, bytes] = frames[i];
-    ASSERT_EQ(bytes.size(), plain[i].second.size());
-    ASSERT_EQ(t, plain[i].first);
-    bool bar = true, rest = true;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const size_t at = static_cast<size_t>(y * kWidth + x) * 2;
-        if (x >= kLeft && x <= kRight && y >= kTop && y <= kBottom) {
-          bar = bar && bytes[at] == kWhiteY;
-        } else {
-          rest = rest && bytes[at] == plain[i].second[at] && bytes[at + 1] == plain[i].second[at + 1];
-        }
-      }
-    EXPECT_TRUE(rest) << "picture " << i << " at " << t;
-    if (t >= subtitleStart && t < stop - 400'000) {
-      EXPECT_TRUE(bar) << "picture " << i << " at " << t;
-      ++shown;
-    } else if (t < subtitleStart || t > stop + 400'000) {
-      EXPECT_FALSE(bar) << "picture " << i << " at " << t;
-      ++hidden;
-    }
+    ASSERT_EQ(frames[i].bytes.size(), plain[i].bytes.size());
+    ASSERT_EQ(frames[i].pts, plain[i].pts);
+    judged.push_back(JudgeRectangle(static_cast<int64_t>(frames[i].pts / 100), frames[i].bytes, plain[i].bytes));
   }
-  EXPECT_GE(shown, 25);
-  EXPECT_GE(hidden, 25);
+  ExpectBarForItsSecondOnly(judged, subtitleStart);
 }
 
 }  // namespace

@@ -2,36 +2,20 @@
 // and drawn where the images have their pixels.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "filter/subpicture/overlay.h"
+#include "filter/subpicture/tests/authored_streams.h"
 
 namespace kovalmo {
 namespace {
 
+using namespace test;
 using Bytes = std::vector<uint8_t>;
-constexpr int kWidth = 720;
-constexpr int kHeight = 480;
-
-Bytes ReadFile(const std::string& name) {
-  std::ifstream in(std::string(SUBPICTURE_STREAMS_DIR) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(in) << "missing " << name;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The PTS of a pack's PES packet in 100 ns, if it has one.
-std::optional<int64_t> PackTime(std::span<const uint8_t> pack) {
-  const size_t pes = 14 + (pack[13] & 7u);
-  if (pack[pes + 3] == 0xBB || (pack[pes + 7] & 0x80) == 0) return std::nullopt;
-  const uint8_t* p = &pack[pes + 9];
-  const uint64_t pts = (uint64_t{p[0]} >> 1 & 7) << 30 | uint64_t{p[1]} << 22 | (uint64_t{p[2]} >> 1) << 15 |
-                       uint64_t{p[3]} << 7 | p[4] >> 1;
-  return static_cast<int64_t>(pts * 1000 / 9);
-}
+constexpr int kWidth = kAuthoredWidth;
+constexpr int kHeight = kAuthoredHeight;
 
 struct Authored {
   SubpictureDoubleBuffer units;
@@ -44,11 +28,9 @@ struct Authored {
 void Play(const Bytes& stream, Authored& out) {
   for (size_t at = 0; at + 2048 <= stream.size(); at += 2048) {
     const std::span<const uint8_t> pack(&stream[at], 2048);
-    const size_t pes = 14 + (pack[13] & 7u);
-    const bool subpicture = pack[pes + 3] == 0xBD;
     std::optional<int64_t> time;
-    if (subpicture) {
-      time = PackTime(pack);
+    if (PackStreamId(pack.data()) == 0xBD) {
+      time = PackTime(pack.data());
       if (time && out.pts < 0) out.pts = *time;
       ++out.subpicturePacks;
     }
@@ -68,12 +50,12 @@ std::vector<bool> Drawn(SubpictureDoubleBuffer& units, int64_t t) {
 class Spumux : public ::testing::Test {
  protected:
   void Author(const std::string& name) {
-    Play(ReadFile(name + ".mpg"), authored_);
-    image_ = ReadFile(name + ".gray");
+    Play(ReadAuthoredFile(name + ".mpg"), authored_);
+    image_ = ReadAuthoredFile(name + ".gray");
     ASSERT_EQ(image_.size(), size_t{kWidth * kHeight});
     // Every palette entry bright, so that any shown pixel stands out.
     Palette16 palette;
-    palette.fill({0xEB, 0x80, 0x80});
+    palette.fill({kWhiteY, 0x80, 0x80});
     authored_.units.SetPalette(palette);
     authored_.units.SetCompositing(true);
   }
