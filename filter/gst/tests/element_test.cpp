@@ -380,6 +380,53 @@ TEST(KovalmoElement, AfterAFlushPicturesWaitForTheNextIPicture) {
   gst_harness_teardown(h);
 }
 
+// A discontinuity with a later time (the picture after a held DVD still)
+// moves the pictures on to that time; the unstamped ones count on from it.
+TEST(KovalmoElement, ALaterTimeAfterADiscontinuityIsKept) {
+  InitGstForTests();
+  const std::vector<std::vector<uint8_t>> pictures =
+      Pictures(ReadTestStream("mpeg2_gops_352x288.m2v"));
+  size_t resume = 1;
+  while (resume < pictures.size() && !IsIntraPicture(pictures[resume])) ++resume;
+  ASSERT_LT(resume + 1, pictures.size());
+
+  GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
+  gst_harness_set_src_caps_str(
+      h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
+  constexpr GstClockTime kHeld = 2 * GST_SECOND;
+  std::vector<GstClockTime> times;
+  GstClockTime resumeTime = GST_CLOCK_TIME_NONE;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    GstBuffer* buffer = gst_buffer_new_memdup(pictures[i].data(), pictures[i].size());
+    if (i == 0) GST_BUFFER_PTS(buffer) = 0;
+    if (i == resume) {
+      // Where the first group ends, plus the time its last picture was held.
+      ASSERT_GE(times.size(), 2u);
+      resumeTime = resume * (times[1] - times[0]) + kHeld;
+      GST_BUFFER_PTS(buffer) = resumeTime;
+      GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+    }
+    EXPECT_EQ(gst_harness_push(h, buffer), GST_FLOW_OK);
+    while (GstBuffer* out = gst_harness_try_pull(h)) {
+      times.push_back(GST_BUFFER_PTS(out));
+      gst_buffer_unref(out);
+    }
+  }
+  gst_harness_push_event(h, gst_event_new_eos());
+  while (GstBuffer* out = gst_harness_try_pull(h)) {
+    times.push_back(GST_BUFFER_PTS(out));
+    gst_buffer_unref(out);
+  }
+  gst_harness_teardown(h);
+
+  ASSERT_EQ(times.size(), pictures.size());
+  const GstClockTime frame = times[1] - times[0];
+  for (size_t i = 1; i < times.size(); ++i) {
+    const GstClockTime expected = i < resume ? i * frame : resumeTime + (i - resume) * frame;
+    EXPECT_NEAR(static_cast<double>(times[i]), static_cast<double>(expected), GST_USECOND) << "picture " << i;
+  }
+}
+
 // Debug-log lines of the "kovalmo" category, gathered while a test runs.
 void GatherLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint,
                GObject*, GstDebugMessage* message, gpointer data) {
