@@ -2,6 +2,8 @@
 
 #include <numeric>
 
+#include "filter/framework/sample.h"
+
 namespace kovalmo {
 
 using namespace fw;
@@ -106,7 +108,7 @@ int64_t FrameDurationFromCode(int frameRateCode) {
 }
 
 MediaType AnnouncedOutputType(const MediaType& base, int width, int height,
-                              int aspectRatioCode, int frameRateCode, bool mpeg1) {
+                              int aspectRatioCode, int frameRateCode, bool mpeg1, bool interlaced) {
   MediaType type = base;
   VideoInfoHeader2 vih = type.FormatAs<VideoInfoHeader2>().value_or(VideoInfoHeader2{});
   const AspectRatio aspect = mpeg1 ? AspectFromMpeg1Code(aspectRatioCode, width, height)
@@ -126,12 +128,25 @@ MediaType AnnouncedOutputType(const MediaType& base, int width, int height,
   vih.dwPictAspectRatioX = aspect.x;
   vih.dwPictAspectRatioY = aspect.y;
   vih.AvgTimePerFrame = FrameDurationFromCode(frameRateCode);
+  vih.dwInterlaceFlags = interlaced ? AMINTERLACE_IsInterlaced | AMINTERLACE_DisplayModeBobOrWeave : 0;
   vih.dwControlFlags =
       AMCONTROL_USED | AMCONTROL_COLORINFO_PRESENT | (static_cast<uint32_t>(siting) << 8);
   type.SetFormat(FORMAT_VideoInfo2, vih);
   type.lSampleSize = vih.bmiHeader.biSizeImage;
   type.SetVariableSize();
   return type;
+}
+
+bool FromInterlacedSequence(const DecodedPicture& picture) {
+  return !picture.mpeg1 && !picture.progressiveSequence;
+}
+
+uint32_t FieldFlags(const DecodedPicture& picture) {
+  if (!FromInterlacedSequence(picture)) return AM_VIDEO_FLAG_WEAVE;
+  uint32_t flags = picture.progressiveFrame ? AM_VIDEO_FLAG_WEAVE : 0;
+  if (picture.topFieldFirst) flags |= AM_VIDEO_FLAG_FIELD1FIRST;
+  if (picture.repeatFirstField) flags |= AM_VIDEO_FLAG_REPEAT_FIELD;
+  return flags;
 }
 
 }  // namespace kovalmo

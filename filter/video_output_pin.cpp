@@ -91,17 +91,20 @@ int CVideoOutputPin::OutputHeight() const {
 std::optional<MediaType> CVideoOutputPin::Announce(const DecodedPicture& picture) {
   const int width = picture.visibleWidth > 0 ? picture.visibleWidth : picture.width;
   const int height = picture.visibleHeight > 0 ? picture.visibleHeight : picture.height;
+  const bool interlaced = FromInterlacedSequence(picture);
   if (picture.aspectRatioCode == announcedAspect_ && picture.frameRateCode == announcedFrameRate_ &&
-      width == announcedWidth_ && height == announcedHeight_ && picture.mpeg1 == announcedMpeg1_)
+      width == announcedWidth_ && height == announcedHeight_ && picture.mpeg1 == announcedMpeg1_ &&
+      interlaced == announcedInterlaced_)
     return std::nullopt;
   announcedMpeg1_ = picture.mpeg1;
+  announcedInterlaced_ = interlaced;
   announcedAspect_ = picture.aspectRatioCode;
   announcedFrameRate_ = picture.frameRateCode;
   announcedWidth_ = width;
   announcedHeight_ = height;
   MediaType type =
       AnnouncedOutputType(ConnectionType(), width, height, picture.aspectRatioCode, picture.frameRateCode,
-                          picture.mpeg1);
+                          picture.mpeg1, interlaced);
   frameDuration_ = FrameDurationFromCode(picture.frameRateCode);
   if (Failed(Peer()->DynamicQueryAccept(type))) return std::nullopt;
   const AspectRatio aspect = picture.mpeg1
@@ -177,6 +180,7 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture, DeliveryKind kind) 
     subpicture->DrawSubpictures(out, t);
   sample->SetActualDataLength(std::min(sample->GetSize(), outputWidth_ * outputHeight_ * 2));
   sample->SetTime(&t, &stop);
+  sample->SetTypeSpecificFlags(FieldFlags(picture));
   const int64_t frameDuration = frameDuration_ > 0 ? frameDuration_ : FrameDurationFromCode(0);
   fields.unlock();
   decoderFilter_.DeliverDownstream(*sample);

@@ -74,6 +74,7 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   int announcedHeight_ = 481;
   int announcedFrameRate_ = 0;
   bool announcedMpeg1_ = false;
+  bool announcedInterlaced_ = false;
   int64_t frameDuration_ = 0;
   int outputWidth_ = 720;
   int outputHeight_ = 480;

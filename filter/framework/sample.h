@@ -13,6 +13,12 @@
 
 namespace kovalmo::fw {
 
+// Type-specific flags of a video sample (AM_SAMPLE2_PROPERTIES): how the two
+// fields of its frame are shown. 0 is an interleaved frame, bottom field first.
+inline constexpr uint32_t AM_VIDEO_FLAG_FIELD1FIRST = 0x0001;   // the top field first
+inline constexpr uint32_t AM_VIDEO_FLAG_WEAVE = 0x0002;         // a progressive frame
+inline constexpr uint32_t AM_VIDEO_FLAG_REPEAT_FIELD = 0x0040;  // the first field again after the second
+
 class MediaSample {
  public:
   virtual ~MediaSample() = default;
@@ -28,6 +34,9 @@ class MediaSample {
   // The attached media type, or null when the format did not change.
   virtual const MediaType* GetMediaType() const = 0;
   virtual HRESULT SetMediaType(const MediaType* type) = 0;
+  // The AM_VIDEO_FLAG_* bits; none are set until the sample's producer sets them.
+  virtual std::optional<uint32_t> GetTypeSpecificFlags() const = 0;
+  virtual void SetTypeSpecificFlags(uint32_t flags) = 0;
 };
 
 // Releasing a sample is destroying it; the allocator behind it gets its
@@ -51,6 +60,8 @@ class MemorySample : public MediaSample {
   void SetDiscontinuity(bool on) { discontinuity_ = on; }
   const MediaType* GetMediaType() const override { return type_ ? &*type_ : nullptr; }
   HRESULT SetMediaType(const MediaType* type) override;
+  std::optional<uint32_t> GetTypeSpecificFlags() const override { return typeFlags_; }
+  void SetTypeSpecificFlags(uint32_t flags) override { typeFlags_ = flags; }
 
  private:
   std::vector<uint8_t> owned_;
@@ -60,6 +71,7 @@ class MemorySample : public MediaSample {
   std::optional<int64_t> stop_;
   bool discontinuity_ = false;
   std::optional<MediaType> type_;
+  std::optional<uint32_t> typeFlags_;
 };
 
 }  // namespace kovalmo::fw

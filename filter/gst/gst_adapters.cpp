@@ -83,6 +83,13 @@ GstBuffer* BufferSample::Take() {
     if (stop_ && *stop_ > *start_)
       GST_BUFFER_DURATION(buffer) = static_cast<GstClockTime>((*stop_ - *start_) * kNsPer100);
   }
+  // The field flags mean something only under caps of mixed interlacing,
+  // whose progressive frames carry no INTERLACED flag.
+  if (typeFlags_) {
+    if (!(*typeFlags_ & AM_VIDEO_FLAG_WEAVE)) GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_INTERLACED);
+    if (*typeFlags_ & AM_VIDEO_FLAG_FIELD1FIRST) GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_TFF);
+    if (*typeFlags_ & AM_VIDEO_FLAG_REPEAT_FIELD) GST_BUFFER_FLAG_SET(buffer, GST_VIDEO_BUFFER_FLAG_RFF);
+  }
   return buffer;
 }
 
@@ -365,6 +372,9 @@ GstCaps* CapsFromVideoType(const MediaType& type, GstVideoInfo* info) {
   }
   info->fps_n = num;
   info->fps_d = den;
+  // Pictures of an interlaced sequence may be frames of two fields; each
+  // buffer's flags say whether it is one, and in which order they show.
+  if (vih->dwInterlaceFlags & AMINTERLACE_IsInterlaced) info->interlace_mode = GST_VIDEO_INTERLACE_MODE_MIXED;
   if (vih->dwControlFlags & AMCONTROL_COLORINFO_PRESENT) {
     const auto siting = static_cast<ChromaSiting>((vih->dwControlFlags >> 8) & 0xF);
     info->chroma_site =

@@ -33,6 +33,8 @@ class BufferSample : public fw::MediaSample {
   bool IsDiscontinuity() const override { return false; }
   const fw::MediaType* GetMediaType() const override { return type_ ? &*type_ : nullptr; }
   fw::HRESULT SetMediaType(const fw::MediaType* type) override;
+  std::optional<uint32_t> GetTypeSpecificFlags() const override { return typeFlags_; }
+  void SetTypeSpecificFlags(uint32_t flags) override { typeFlags_ = flags; }
 
   // Hands the buffer over, stamped, for pushing; the sample is empty after.
   GstBuffer* Take();
@@ -44,6 +46,7 @@ class BufferSample : public fw::MediaSample {
   std::optional<int64_t> start_;
   std::optional<int64_t> stop_;
   std::optional<fw::MediaType> type_;
+  std::optional<uint32_t> typeFlags_;
 };
 
 // Buffers from a GstBufferPool configured for the negotiated caps; without

@@ -217,6 +217,41 @@ TEST(Delivery, FirstPictureAnnouncesItsFormat) {
   EXPECT_EQ(rig.events.events[1].p2, 9);
 }
 
+TEST(Delivery, InterlacedSequencesAreAnnouncedAndEachSampleSaysHowItsFieldsShow) {
+  DeliveryRig rig;
+  struct Case {
+    const char* what;
+    bool mpeg1, progressiveSequence, progressiveFrame, topFieldFirst, repeatFirstField;
+    bool announced;       // a new type goes with the sample
+    bool interlacedType;  // the type in force says the sequence is interlaced
+    uint32_t fieldFlags;
+  };
+  const Case cases[] = {
+      {"progressive sequence", false, true, true, false, false, true, false, AM_VIDEO_FLAG_WEAVE},
+      {"interlaced, top first", false, false, false, true, false, true, true, AM_VIDEO_FLAG_FIELD1FIRST},
+      {"interlaced, bottom first", false, false, false, false, false, false, true, 0},
+      {"film frame with a repeated field", false, false, true, true, true, false, true,
+       AM_VIDEO_FLAG_WEAVE | AM_VIDEO_FLAG_FIELD1FIRST | AM_VIDEO_FLAG_REPEAT_FIELD},
+      {"MPEG-1", true, false, false, true, false, true, false, AM_VIDEO_FLAG_WEAVE},
+  };
+  int64_t t = 0;
+  bool interlacedType = false;
+  for (const Case& c : cases) {
+    DecodedPicture& picture = rig.Picture(t += 400000);
+    picture.mpeg1 = c.mpeg1;
+    picture.progressiveSequence = c.progressiveSequence;
+    picture.progressiveFrame = c.progressiveFrame;
+    picture.topFieldFirst = c.topFieldFirst;
+    picture.repeatFirstField = c.repeatFirstField;
+    rig.Deliver(picture);
+    const Received& r = rig.videoOut.received.back();
+    EXPECT_EQ(r.type.has_value(), c.announced) << c.what;
+    if (r.type) interlacedType = r.type->FormatAs<VideoInfoHeader2>()->dwInterlaceFlags & AMINTERLACE_IsInterlaced;
+    EXPECT_EQ(interlacedType, c.interlacedType) << c.what;
+    EXPECT_EQ(r.fieldFlags, c.fieldFlags) << c.what;
+  }
+}
+
 TEST(Delivery, AspectFromTheMpegCode) {
   struct Case {
     int code, width, height;

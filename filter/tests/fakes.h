@@ -141,6 +141,7 @@ struct Received {
   int64_t start;
   int64_t stop;
   std::optional<fw::MediaType> type;
+  std::optional<uint32_t> fieldFlags;
 };
 
 class FakeDownstream : public fw::DownstreamPin {
@@ -155,6 +156,7 @@ class FakeDownstream : public fw::DownstreamPin {
     Received r{};
     sample.GetTime(&r.start, &r.stop);
     if (const fw::MediaType* type = sample.GetMediaType()) r.type = *type;
+    r.fieldFlags = sample.GetTypeSpecificFlags();
     received.push_back(r);
     if (log) log->push_back("receive");
     return fw::S_OK;

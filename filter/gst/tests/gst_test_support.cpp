@@ -15,7 +15,7 @@ GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
   GstSample* sample = gst_app_sink_pull_sample(sink);
   if (!sample) return GST_FLOW_ERROR;
   GstBuffer* buffer = gst_sample_get_buffer(sample);
-  Frame frame{BufferBytes(buffer), GST_BUFFER_PTS(buffer)};
+  Frame frame{BufferBytes(buffer), GST_BUFFER_PTS(buffer), GST_BUFFER_FLAGS(buffer)};
   gst_sample_unref(sample);
   std::lock_guard guard(framesLock);
   static_cast<std::vector<Frame>*>(data)->push_back(std::move(frame));

@@ -17,6 +17,7 @@ void InitGstForTests();
 struct Frame {
   std::vector<uint8_t> bytes;
   GstClockTime pts = GST_CLOCK_TIME_NONE;
+  guint flags = 0;  // the buffer's GstBufferFlags and GstVideoBufferFlags
 };
 
 struct PipelineRun {

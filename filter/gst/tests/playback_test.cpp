@@ -3,6 +3,7 @@
 // reverse play, every picture to a slow consumer, caps and errors.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <gst/video/video.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -338,7 +339,7 @@ std::string AnnouncedCaps(const std::string& stream, const std::string& decoder)
   if (caps) {
     GstStructure* s = gst_structure_copy(gst_caps_get_structure(caps, 0));
     // The pixel layout and colour description differ by design.
-    gst_structure_remove_fields(s, "format", "colorimetry", "interlace-mode", nullptr);
+    gst_structure_remove_fields(s, "format", "colorimetry", nullptr);
     gchar* text = gst_structure_to_string(s);
     fields = text;
     g_free(text);
@@ -352,12 +353,27 @@ std::string AnnouncedCaps(const std::string& stream, const std::string& decoder)
   return fields;
 }
 
+// Each picture's field flags: interlaced, top field first, repeated field.
+std::vector<guint> FieldFlags(const std::string& stream, const std::string& decoder) {
+  const PipelineRun run = RunPipeline("filesrc location=" + TestStreamPath(stream) + " ! mpegvideoparse ! " +
+                                      decoder + " ! appsink name=out sync=false");
+  EXPECT_TRUE(run.error.empty()) << decoder << ": " << run.error;
+  std::vector<guint> flags;
+  for (const Frame& frame : run.frames)
+    flags.push_back(frame.flags & (GST_VIDEO_BUFFER_FLAG_INTERLACED | GST_VIDEO_BUFFER_FLAG_TFF |
+                                   GST_VIDEO_BUFFER_FLAG_RFF));
+  return flags;
+}
+
 class Caps : public ::testing::TestWithParam<const char*> {};
 
-TEST_P(Caps, SizeAspectRateAndSitingAreTheStockDecoders) {
+TEST_P(Caps, SizeAspectRateSitingAndInterlacingAreTheStockDecoders) {
   const std::string stock = AnnouncedCaps(GetParam(), kStock);
   ASSERT_FALSE(stock.empty());
   EXPECT_EQ(AnnouncedCaps(GetParam(), kKovalmo), stock);
+  const std::vector<guint> stockFlags = FieldFlags(GetParam(), kStock);
+  ASSERT_FALSE(stockFlags.empty());
+  EXPECT_EQ(FieldFlags(GetParam(), kKovalmo), stockFlags);
 }
 
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Caps,
