@@ -176,7 +176,15 @@ Result PlaybinGraph::Build(const QString& pathOrUrl) {
   }
   gst_object_ref_sink(playbin_);
   g_object_set(playbin_, "uri", uri.constData(), nullptr);
-  if (videoSink_ != nullptr) g_object_set(playbin_, "video-sink", videoSink_, nullptr);
+  if (videoSink_ != nullptr) {
+    g_object_set(playbin_, "video-sink", videoSink_, nullptr);
+    videoSinkPad_ = gst_element_get_static_pad(videoSink_, "sink");
+    if (videoSinkPad_ != nullptr) {
+      videoProbe_ = gst_pad_add_probe(
+          videoSinkPad_, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+          &PlaybinGraph::OnVideoPad, this, nullptr);
+    }
+  }
   GstElement* audioSink = audioSink_ != nullptr ? audioSink_ : gst_element_factory_make("autoaudiosink", nullptr);
   if (audioSink != nullptr) {
     g_object_set(playbin_, "audio-sink", MakeAudioSink(audioSink, &panorama_), nullptr);
@@ -323,35 +331,68 @@ Result PlaybinGraph::StepBackward() {
     const Result result = CurrentPosition(&shown);
     if (Failed(result)) return result;
   }
-  // An accurate seek shows the picture covering the time sought. From a
-  // picture's own start, half a picture back lies inside the previous one
-  // whatever the rounding; a picture shown by a seek carries the seek's time,
-  // somewhere inside it, so a whole picture back is needed.
-  return Seek(std::max<qint64>(shown - (clipped ? frameDuration_ : frameDuration_ / 2), 0));
+  // From a picture's own start, half a picture back lies inside the previous
+  // one whatever the rounding; a picture shown by a seek carries the seek's
+  // time, somewhere inside it, so a whole picture back is needed.
+  return ShowPictureCovering(std::max<qint64>(shown - (clipped ? frameDuration_ : frameDuration_ / 2), 0));
+}
+
+// An accurate seek is exact where the demuxer starts early enough for the
+// decoder to reach the time sought. The program-stream demuxer starts from
+// the pack whose clock reference matches, which lies up to a second after
+// the pictures of that time (they are multiplexed ahead of their display),
+// and the decoder then shows the next picture it can decode. So: seek, and
+// when the picture shown starts after the one wanted, seek again earlier by
+// the overshoot and a growing margin; then step forward to the wanted one.
+Result PlaybinGraph::ShowPictureCovering(qint64 inside) {
+  constexpr int kMaxSeeks = 6;
+  // Ten seconds of pictures at 25 a second.
+  constexpr int kMaxSteps = 250;
+  qint64 target = inside;
+  qint64 shown = 0;
+  bool clipped = false;
+  for (int seek = 1;; ++seek) {
+    const Result result = Seek(target);
+    if (Failed(result)) return result;
+    // No picture at all: the demuxer ran past the clip's last key picture.
+    const bool landed = ShownPictureTime(&shown, &clipped);
+    if (landed && shown <= inside) break;
+    // Nothing lies before the clip's first picture.
+    if (target == 0) return landed ? kOk : kFail;
+    if (seek == kMaxSeeks) return kFail;
+    // Retries start at least one picture early, so that the first picture
+    // shown, whose time may be clipped to the seek's, is stepped over.
+    const qint64 overshoot = landed ? shown - inside : 0;
+    target = std::max<qint64>(target - overshoot - (frameDuration_ << (seek + 1)), 0);
+  }
+  // A decoder may deliver a picture twice; three steps without a later
+  // picture mean the end of the clip, where the last picture stays.
+  for (int steps = 0, stalled = 0; shown + frameDuration_ <= inside; ++steps) {
+    if (steps == kMaxSteps) return kFail;
+    const qint64 before = shown;
+    const Result result = StepForward();
+    if (Failed(result)) return result;
+    if (!ShownPictureTime(&shown, &clipped)) return kFail;
+    stalled = shown > before ? 0 : stalled + 1;
+    if (stalled == 3) return kOk;
+  }
+  return kOk;
 }
 
 bool PlaybinGraph::ShownPictureTime(qint64* time, bool* clipped) const {
-  GstElement* sink = nullptr;
-  g_object_get(playbin_, "video-sink", &sink, nullptr);
-  if (sink == nullptr) return false;
-  GstSample* sample = nullptr;
-  if (g_object_class_find_property(G_OBJECT_GET_CLASS(sink), "last-sample") != nullptr) {
-    g_object_get(sink, "last-sample", &sample, nullptr);
-  }
-  gst_object_unref(sink);
-  if (sample == nullptr) return false;
-  // The position reported after a step is the step's start, not the time of
-  // the picture shown; the picture's own time is what stepping back needs.
-  // The first picture after a seek has its time clipped to the segment's
-  // start.
-  const GstBuffer* buffer = gst_sample_get_buffer(sample);
-  const GstSegment* segment = gst_sample_get_segment(sample);
-  guint64 streamTime = GST_CLOCK_TIME_NONE;
-  if (buffer != nullptr && segment != nullptr && GST_BUFFER_PTS_IS_VALID(buffer)) {
-    streamTime = gst_segment_to_stream_time(segment, GST_FORMAT_TIME, GST_BUFFER_PTS(buffer));
-    *clipped = GST_BUFFER_PTS(buffer) == segment->start;
-  }
-  gst_sample_unref(sample);
+  const guint64 pts = lastPictureTime_.load();
+  if (videoSinkPad_ == nullptr || !GST_CLOCK_TIME_IS_VALID(pts)) return false;
+  GstEvent* event = gst_pad_get_sticky_event(videoSinkPad_, GST_EVENT_SEGMENT, 0);
+  if (event == nullptr) return false;
+  const GstSegment* segment = nullptr;
+  gst_event_parse_segment(event, &segment);
+  // The first picture after a seek may carry the segment's start instead of
+  // its own time.
+  const guint64 streamTime = segment->format == GST_FORMAT_TIME
+                                 ? gst_segment_to_stream_time(segment, GST_FORMAT_TIME, pts)
+                                 : GST_CLOCK_TIME_NONE;
+  *clipped = pts == segment->start;
+  gst_event_unref(event);
   if (!GST_CLOCK_TIME_IS_VALID(streamTime)) return false;
   *time = static_cast<qint64>(streamTime / kNsPer100ns);
   return true;
@@ -377,6 +418,11 @@ Result PlaybinGraph::StopPosition(qint64* position) {
 Result PlaybinGraph::SeekTo(qint64 position) {
   if (playbin_ == nullptr) return kWrongState;
   if (!seekable_) return kNotImpl;
+  // Paused, the picture can be checked and the seek made exact; playing, the
+  // pictures move on meanwhile.
+  if (hasVideo_ && frameDuration_ > 0 && rate_ > 0 && IsPaused()) {
+    return ShowPictureCovering(std::max<qint64>(position, 0));
+  }
   return Seek(position);
 }
 
@@ -508,6 +554,13 @@ void PlaybinGraph::TearDown() {
     gst_object_unref(playbin_);
     playbin_ = nullptr;
   }
+  if (videoSinkPad_ != nullptr) {
+    if (videoProbe_ != 0) gst_pad_remove_probe(videoSinkPad_, videoProbe_);
+    gst_object_unref(videoSinkPad_);
+    videoSinkPad_ = nullptr;
+    videoProbe_ = 0;
+  }
+  lastPictureTime_ = GST_CLOCK_TIME_NONE;
   panorama_ = nullptr;
   asfDemuxer_ = nullptr;
   hasVideo_ = hasAudio_ = seekable_ = live_ = false;
@@ -523,6 +576,17 @@ void PlaybinGraph::OnDeepElementAdded(GstBin*, GstBin*, GstElement* element, gpo
   if (factory != nullptr && g_strcmp0(GST_OBJECT_NAME(factory), "asfdemux") == 0) {
     static_cast<PlaybinGraph*>(self)->asfDemuxer_ = element;
   }
+}
+
+GstPadProbeReturn PlaybinGraph::OnVideoPad(GstPad*, GstPadProbeInfo* info, gpointer self) {
+  auto& lastPictureTime = static_cast<PlaybinGraph*>(self)->lastPictureTime_;
+  if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
+    lastPictureTime = GST_BUFFER_PTS(GST_PAD_PROBE_INFO_BUFFER(info));
+  } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+    // A flush takes the shown picture away.
+    lastPictureTime = GST_CLOCK_TIME_NONE;
+  }
+  return GST_PAD_PROBE_OK;
 }
 
 GstBusSyncReply PlaybinGraph::OnBusMessage(GstBus*, GstMessage* message, gpointer self) {

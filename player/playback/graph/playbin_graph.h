@@ -51,6 +51,7 @@ class PlaybinGraph : public ClipGraph {
  private:
   static GstBusSyncReply OnBusMessage(GstBus* bus, GstMessage* message, gpointer self);
   static void OnDeepElementAdded(GstBin* bin, GstBin* subBin, GstElement* element, gpointer self);
+  static GstPadProbeReturn OnVideoPad(GstPad* pad, GstPadProbeInfo* info, gpointer self);
   void HandleMessage(GstMessage* message);
   // The video sink's rendered and dropped pictures, to the diagnostics log.
   void LogPictureCounts() const;
@@ -59,9 +60,13 @@ class PlaybinGraph : public ClipGraph {
   void ReadStreams();
   Result WaitForState();
   bool IsPaused() const;
-  // Stream time of the picture the video sink shows, in 100 ns units, and
-  // whether that is the start of a segment rather than the picture's own.
+  // Stream time of the picture the paused video sink shows, in 100 ns
+  // units, and whether that is the start of a segment rather than the
+  // picture's own.
   bool ShownPictureTime(qint64* time, bool* clipped) const;
+  // Shows the picture covering stream time `inside` (100 ns), whose own
+  // time is at most `inside` when the demuxer started early enough.
+  Result ShowPictureCovering(qint64 inside);
   Result Seek(qint64 position);
   GstElement* FindElement(const QString& name) const;
   QString ElementName(GstElement* element) const;
@@ -71,6 +76,11 @@ class PlaybinGraph : public ClipGraph {
   GstElement* panorama_ = nullptr;
   GstElement* videoSink_ = nullptr;
   GstElement* audioSink_ = nullptr;
+  // The probe on the video sink's input that notes each picture's time: in
+  // the paused state the last picture to arrive is the one shown.
+  GstPad* videoSinkPad_ = nullptr;
+  gulong videoProbe_ = 0;
+  std::atomic<guint64> lastPictureTime_{GST_CLOCK_TIME_NONE};
   bool hasVideo_ = false;
   bool hasAudio_ = false;
   bool seekable_ = false;

@@ -142,6 +142,28 @@ TEST_F(ClipPlaybackTest, PauseAndStepsShowTheExpectedPictures) {
   EXPECT_EQ(player_->state(), ClipEngine::kPaused);
 }
 
+// Pausing a playing clip leaves the picture on screen that the next step
+// counts from: each step shows exactly the next picture.
+class PausesAndSteps : public ClipPlaybackTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PausesAndSteps, FromThePictureShownAtThePause) {
+  ASSERT_TRUE(player_->Open(Media(GetParam())));
+  RunUntil(500, [] { return false; });
+  player_->Pause();
+  RunUntil(100, [] { return false; });
+  const int paused = ShownPicture();
+  ASSERT_GT(paused, 3);
+  for (int step = 1; step <= 3; ++step) {
+    player_->Step(1);
+    RunUntil(50, [] { return false; });
+    EXPECT_EQ(ShownPicture(), paused + step) << "step " << step;
+  }
+  player_->Step(-1);
+  EXPECT_EQ(ShownPicture(), paused + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PausesAndSteps, ::testing::Values("grey.avi", "grey_mpeg2.mpg", "grey_mpeg1.mpg"));
+
 TEST_F(ClipPlaybackTest, RateTwoDoublesThePositionSpeed) {
   ASSERT_TRUE(player_->Open(Media("grey.avi")));
   RunUntil(100, [] { return false; });

@@ -153,13 +153,17 @@ TEST_F(PlaybinGraphTest, MpegTwoVideoGoesThroughKovalmo) {
   EXPECT_FALSE(graph_.CanPlayBackwards());
 }
 
-// Containers whose demuxers seek exactly; the program-stream demuxer and
-// Kovalmo after a seek do not yet (see the engine's notes).
+// Every container, including program streams, whose demuxer starts a seek
+// up to a second late. The clips made with twelve-picture groups carry
+// extra intra pictures wherever the encoder judged each new grey a scene
+// change; picture 12 starts a group in each.
 class SeeksExactly : public PlaybinGraphTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(SeeksExactly, StepsForwardAndBackOnePictureAlsoAcrossAGroupStart) {
   ASSERT_EQ(graph_.Render(Media(GetParam())), kOk);
   ASSERT_EQ(ShownPicture(), 0);
+  // Program streams count from their first time stamp.
+  const qint64 origin = Position();
   ASSERT_EQ(graph_.StepBackward(), kOk);  // at the first picture: stays
   EXPECT_EQ(ShownPicture(), 0);
   ASSERT_EQ(graph_.StepForward(), kOk);
@@ -169,7 +173,7 @@ TEST_P(SeeksExactly, StepsForwardAndBackOnePictureAlsoAcrossAGroupStart) {
   ASSERT_EQ(graph_.StepBackward(), kOk);
   EXPECT_EQ(ShownPicture(), 1);
   // Picture 12 opens the second group: one back is the first group's last.
-  ASSERT_EQ(graph_.SeekTo(12 * kFrame + kFrame / 2), kOk);
+  ASSERT_EQ(graph_.SeekTo(origin + 12 * kFrame + kFrame / 2), kOk);
   ASSERT_EQ(ShownPicture(), 12);
   ASSERT_EQ(graph_.StepBackward(), kOk);
   EXPECT_EQ(ShownPicture(), 11);
@@ -177,11 +181,20 @@ TEST_P(SeeksExactly, StepsForwardAndBackOnePictureAlsoAcrossAGroupStart) {
   EXPECT_EQ(ShownPicture(), 10);
   ASSERT_EQ(graph_.StepForward(), kOk);
   EXPECT_EQ(ShownPicture(), 11);
-  ASSERT_EQ(graph_.SeekTo(30 * kFrame + kFrame / 2), kOk);
+  ASSERT_EQ(graph_.SeekTo(origin + 30 * kFrame + kFrame / 2), kOk);
   EXPECT_EQ(ShownPicture(), 30);
+  // Near the end, where a late start finds no key picture left.
+  ASSERT_EQ(graph_.SeekTo(origin + 48 * kFrame + kFrame / 2), kOk);
+  ASSERT_EQ(ShownPicture(), 48);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), 47);
+  ASSERT_EQ(graph_.SeekTo(origin + 36 * kFrame + kFrame / 2), kOk);
+  ASSERT_EQ(ShownPicture(), 36);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), 35);
 }
 
-INSTANTIATE_TEST_SUITE_P(Clips, SeeksExactly, ::testing::Values("grey.avi", "grey_mpeg1.mkv"));
+INSTANTIATE_TEST_SUITE_P(Clips, SeeksExactly, ::testing::Values("grey.avi", "grey_mpeg1.mkv", "grey_mpeg2.mpg", "grey_mpeg1.mpg"));
 
 TEST_F(PlaybinGraphTest, StepsOnlyWhilePaused) {
   ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mpg")), kOk);

@@ -9,6 +9,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <vector>
@@ -46,8 +47,10 @@ void RasterPictureView::paintEvent(QPaintEvent* event) {
     return;
   }
   const QRect target = picture_ ? FitInside(size(), picture_->displaySize()) : QRect();
-  painter.fillRect(event->rect(), Qt::black);
+  // Only the bars: the picture covers the rest.
+  for (const QRect& bar : QRegion(event->rect()).subtracted(target)) painter.fillRect(bar, Qt::black);
   if (target.isEmpty()) return;
+  if (ConvertOntoDevice(painter, target)) return;
   // Converted straight to the device pixels shown, so the painter only copies.
   const qreal ratio = devicePixelRatioF();
   const QSize pixels(qRound(target.width() * ratio), qRound(target.height() * ratio));
@@ -57,6 +60,30 @@ void RasterPictureView::paintEvent(QPaintEvent* event) {
     convertedFrom_ = picture_.get();
   }
   painter.drawImage(target.topLeft(), converted_);
+}
+
+// Where the painter draws into an image of 32-bit pixels (the window's
+// backing store on raster platforms) and may paint all of `target`, the
+// picture is converted right into it: no picture-sized copy per frame.
+bool RasterPictureView::ConvertOntoDevice(QPainter& painter, const QRect& target) {
+  QPaintEngine* engine = painter.paintEngine();
+  QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  // Opaque 0xffRRGGBB words are right for both.
+  if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  if (image->devicePixelRatio() != 1.0) return false;
+  if (painter.deviceTransform().type() > QTransform::TxTranslate) return false;
+  const QRect onDevice = painter.deviceTransform().mapRect(target);
+  if (!image->rect().contains(onDevice)) return false;
+  const QRegion clip = engine->systemClip();
+  if (!clip.isEmpty() && !QRegion(onDevice).subtracted(clip).isEmpty()) return false;
+  if (painter.hasClipping() && !QRegion(target).subtracted(painter.clipRegion()).isEmpty()) return false;
+  // An image header over the target's pixels of the device.
+  QImage pixels(image->scanLine(onDevice.y()) + static_cast<std::ptrdiff_t>(onDevice.x()) * 4,
+                onDevice.width(), onDevice.height(), image->bytesPerLine(), QImage::Format_RGB32);
+  return converter_.ConvertInto(*picture_, onDevice.size(), pixels);
 }
 
 // ------------------------------------------------------ surface choice --

@@ -5,6 +5,7 @@
 // picture, straight to the size shown) elsewhere; still images always use
 // the raster view. Both keep the picture's aspect ratio with black bars.
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <array>
 #include <memory>
@@ -33,6 +34,7 @@ class RasterPictureView : public QWidget, public PictureView {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  bool ConvertOntoDevice(QPainter& painter, const QRect& target);
   std::shared_ptr<const VideoPicture> picture_;
   QImage image_;
   // The last conversion, reused while neither picture nor size changed.

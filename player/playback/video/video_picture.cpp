@@ -15,8 +15,10 @@ namespace {
 // Largest picture the window accepts; anything bigger is a broken caps field.
 constexpr int kMaxDimension = 8192;
 
+// 0xffRRGGBB words: the converter fills the alpha byte with its opaque
+// default, where an x byte would be left as it comes.
 constexpr GstVideoFormat kImageFormat =
-    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? GST_VIDEO_FORMAT_BGRx : GST_VIDEO_FORMAT_xRGB;
+    Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? GST_VIDEO_FORMAT_BGRA : GST_VIDEO_FORMAT_ARGB;
 
 // Within 2 % of the picture's own size in both directions.
 bool NearlyTheSameSize(QSize shown, QSize decoded) {

@@ -6,7 +6,7 @@
 #include "player/playback/video/picture_views.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace solvanta {
@@ -55,8 +55,10 @@ void Yuy2RowToRgb32Portable(const std::uint8_t* yuy2, std::uint32_t* rgb32, int 
 
 #if defined(__SSE2__)
 
-void Yuy2RowToRgb32(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
-                    const YuvRowCoefficients& c) {
+namespace {
+
+void Yuy2RowToRgb32Sse2(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
+                        const YuvRowCoefficients& c) {
   const __m128i lowBytes = _mm_set1_epi16(0x00ff);
   const __m128i yOffset = _mm_set1_epi16(c.yOffset);
   const __m128i chromaOffset = _mm_set1_epi16(128);
@@ -95,12 +97,77 @@ void Yuy2RowToRgb32(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
   if (x < width) Yuy2RowToRgb32Portable(yuy2 + 2 * x, rgb32 + x, width - x, c);
 }
 
+// The SSE2 routine on both 128-bit lanes: sixteen pixels per step, the same
+// arithmetic, so the same bytes.
+__attribute__((target("avx2"))) void Yuy2RowToRgb32Avx2(const std::uint8_t* yuy2, std::uint32_t* rgb32,
+                                                        int width, const YuvRowCoefficients& c) {
+  const __m256i lowBytes = _mm256_set1_epi16(0x00ff);
+  const __m256i yOffset = _mm256_set1_epi16(c.yOffset);
+  const __m256i chromaOffset = _mm256_set1_epi16(128);
+  const __m256i yScale = _mm256_set1_epi16(c.y);
+  const __m256i rv = _mm256_set1_epi16(c.rv);
+  const __m256i gu = _mm256_set1_epi16(c.gu);
+  const __m256i gv = _mm256_set1_epi16(c.gv);
+  const __m256i bu = _mm256_set1_epi16(c.bu);
+  const __m256i round = _mm256_set1_epi16(1 << (kFractionBits - 1));
+  const __m256i opaque = _mm256_set1_epi8(static_cast<char>(0xff));
+  int x = 0;
+  for (; x + 16 <= width; x += 16) {
+    const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(yuy2 + 2 * x));
+    const __m256i y = _mm256_and_si256(in, lowBytes);
+    const __m256i chroma = _mm256_srli_epi16(in, 8);
+    const __m256i u = _mm256_sub_epi16(
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, _MM_SHUFFLE(2, 2, 0, 0)),
+                               _MM_SHUFFLE(2, 2, 0, 0)),
+        chromaOffset);
+    const __m256i v = _mm256_sub_epi16(
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(chroma, _MM_SHUFFLE(3, 3, 1, 1)),
+                               _MM_SHUFFLE(3, 3, 1, 1)),
+        chromaOffset);
+    const __m256i luma =
+        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(y, yOffset), yScale), round);
+    const __m256i gt = _mm256_add_epi16(_mm256_mullo_epi16(u, gu), _mm256_mullo_epi16(v, gv));
+    const __m256i r =
+        _mm256_srai_epi16(_mm256_adds_epi16(luma, _mm256_mullo_epi16(v, rv)), kFractionBits);
+    const __m256i g = _mm256_srai_epi16(_mm256_subs_epi16(luma, gt), kFractionBits);
+    const __m256i b =
+        _mm256_srai_epi16(_mm256_adds_epi16(luma, _mm256_mullo_epi16(u, bu)), kFractionBits);
+    const __m256i bg = _mm256_unpacklo_epi8(_mm256_packus_epi16(b, b), _mm256_packus_epi16(g, g));
+    const __m256i ra = _mm256_unpacklo_epi8(_mm256_packus_epi16(r, r), opaque);
+    // Each lane holds pixels 0-3 (low) and 4-7 (high) of its eight.
+    const __m256i low = _mm256_unpacklo_epi16(bg, ra);
+    const __m256i high = _mm256_unpackhi_epi16(bg, ra);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb32 + x), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(rgb32 + x + 8),
+                        _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  if (x < width) Yuy2RowToRgb32Sse2(yuy2 + 2 * x, rgb32 + x, width - x, c);
+}
+
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
+}  // namespace
+
+void Yuy2RowToRgb32(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
+                    const YuvRowCoefficients& c) {
+  static const Yuy2RowRoutine routine = HasAvx2() ? Yuy2RowToRgb32Avx2 : Yuy2RowToRgb32Sse2;
+  routine(yuy2, rgb32, width, c);
+}
+
+std::vector<NamedYuy2RowRoutine> Yuy2RowRoutines() {
+  std::vector<NamedYuy2RowRoutine> routines{{"SSE2", Yuy2RowToRgb32Sse2}};
+  if (HasAvx2()) routines.push_back({"AVX2", Yuy2RowToRgb32Avx2});
+  return routines;
+}
+
 #else
 
 void Yuy2RowToRgb32(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
                     const YuvRowCoefficients& c) {
   Yuy2RowToRgb32Portable(yuy2, rgb32, width, c);
 }
+
+std::vector<NamedYuy2RowRoutine> Yuy2RowRoutines() { return {}; }
 
 #endif
 

@@ -4,6 +4,7 @@
 // own size. Integer arithmetic with 6 fractional bits; the SSE2 routine and
 // the portable one give the same bytes.
 #include <cstdint>
+#include <vector>
 
 namespace solvanta {
 
@@ -20,9 +21,19 @@ struct YuvRowCoefficients {
 YuvRowCoefficients YuvRowCoefficientsFor(bool bt709, bool limitedRange);
 
 // `width` pixels from `yuy2` (2 bytes per pixel; an odd last pixel uses its
-// pair's chroma) into `rgb32`.
+// pair's chroma) into `rgb32`, by the widest routine this processor runs.
 void Yuy2RowToRgb32(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
                     const YuvRowCoefficients& c);
+
+using Yuy2RowRoutine = void (*)(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
+                                const YuvRowCoefficients& c);
+struct NamedYuy2RowRoutine {
+  const char* name;
+  Yuy2RowRoutine routine;
+};
+// The vector routines this processor runs (SSE2, AVX2), for checking each
+// against the portable one.
+std::vector<NamedYuy2RowRoutine> Yuy2RowRoutines();
 // The plain C++ form, used where SSE2 is missing and for the last pixels of
 // a row.
 void Yuy2RowToRgb32Portable(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,

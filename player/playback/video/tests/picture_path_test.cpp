@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -157,6 +158,34 @@ void ExpectShownColours(SurfaceKind kind) {
 TEST(PicturePath, RasterViewShowsThePicture) {
   EnsureGst();
   ExpectShownColours(SurfaceKind::Raster);
+}
+
+// The window's own pixels (its backing store, which the raster view
+// converts into) with black bars beside a picture narrower than the window.
+TEST(PicturePath, RasterViewDrawsThePictureBetweenBars) {
+  EnsureGst();
+  OverrideSurfaceKind(SurfaceKind::Raster);
+  NullHost host;
+  NullOwner owner;
+  CVideoWindow window(host, owner);
+  RunInto(window, "videotestsrc num-buffers=2 pattern=solid-color foreground-color=0xffffff00 ! "
+                  "video/x-raw,format=YUY2,width=320,height=240,framerate=50/1 ! identity name=out");
+  ASSERT_TRUE(window.SetVideoSize(1, 1));
+  window.ShowVideo();
+  window.resize(480, 240);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QTest::qWait(100);
+  const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+  ASSERT_EQ(shown.size(), QSize(480, 240));
+  for (const QPoint p : {QPoint(2, 120), QPoint(78, 5), QPoint(402, 234), QPoint(477, 120)})
+    EXPECT_EQ(shown.pixelColor(p), QColor(Qt::black)) << p.x() << "," << p.y();
+  for (const QPoint p : {QPoint(81, 1), QPoint(240, 120), QPoint(398, 238)}) {
+    const QColor got = shown.pixelColor(p);
+    EXPECT_GT(got.red(), 245) << p.x() << "," << p.y();
+    EXPECT_GT(got.green(), 245) << p.x() << "," << p.y();
+    EXPECT_LT(got.blue(), 10) << p.x() << "," << p.y();
+  }
+  OverrideSurfaceKind(std::nullopt);
 }
 
 // Needs a display with OpenGL (run under Xvfb by its own ctest entry).

@@ -27,8 +27,8 @@ struct Matrix {
   bool limitedRange;
 };
 constexpr Matrix kMatrices[] = {{false, true}, {true, true}, {false, false}, {true, false}};
-// Around the eight-pixel steps, odd tails, and real row lengths.
-constexpr int kWidths[] = {1, 2, 7, 8, 9, 15, 16, 17, 31, 720, 1921};
+// Around the eight- and sixteen-pixel steps, odd tails, and real row lengths.
+constexpr int kWidths[] = {1, 2, 7, 8, 9, 15, 16, 17, 24, 31, 33, 720, 1921};
 constexpr std::uint32_t kSentinel = 0x12345678u;
 
 std::vector<std::uint8_t> RandomRow(int width, std::mt19937& random) {
@@ -39,24 +39,31 @@ std::vector<std::uint8_t> RandomRow(int width, std::mt19937& random) {
 }
 
 // One more word than the row, to see that nothing is written past it.
-std::vector<std::uint32_t> Convert(bool portable, const std::vector<std::uint8_t>& in, int width,
+std::vector<std::uint32_t> Convert(Yuy2RowRoutine routine, const std::vector<std::uint8_t>& in, int width,
                                    const YuvRowCoefficients& c) {
   std::vector<std::uint32_t> out(static_cast<size_t>(width) + 1, kSentinel);
-  (portable ? Yuy2RowToRgb32Portable : Yuy2RowToRgb32)(in.data(), out.data(), width, c);
+  routine(in.data(), out.data(), width, c);
   return out;
 }
 
-TEST(Yuy2Rows, FastAndPortableGiveTheSameBytesAndStopAtTheRowEnd) {
+std::vector<std::uint32_t> Convert(bool portable, const std::vector<std::uint8_t>& in, int width,
+                                   const YuvRowCoefficients& c) {
+  return Convert(portable ? Yuy2RowToRgb32Portable : Yuy2RowToRgb32, in, width, c);
+}
+
+TEST(Yuy2Rows, EveryVectorRoutineGivesThePortableBytesAndStopsAtTheRowEnd) {
   std::mt19937 random(13);
-  for (const Matrix& m : kMatrices) {
-    const YuvRowCoefficients c = YuvRowCoefficientsFor(m.bt709, m.limitedRange);
-    for (int width : kWidths) {
-      for (int trial = 0; trial < 20; ++trial) {
-        const auto in = RandomRow(width, random);
-        const auto fast = Convert(false, in, width, c);
-        const auto portable = Convert(true, in, width, c);
-        ASSERT_EQ(fast, portable) << "width " << width << " bt709 " << m.bt709;
-        ASSERT_EQ(fast.back(), kSentinel) << "width " << width;
+  for (const NamedYuy2RowRoutine& fast : Yuy2RowRoutines()) {
+    SCOPED_TRACE(fast.name);
+    for (const Matrix& m : kMatrices) {
+      const YuvRowCoefficients c = YuvRowCoefficientsFor(m.bt709, m.limitedRange);
+      for (int width : kWidths) {
+        for (int trial = 0; trial < 20; ++trial) {
+          const auto in = RandomRow(width, random);
+          const auto out = Convert(fast.routine, in, width, c);
+          ASSERT_EQ(out, Convert(true, in, width, c)) << "width " << width << " bt709 " << m.bt709;
+          ASSERT_EQ(out.back(), kSentinel) << "width " << width;
+        }
       }
     }
   }
