@@ -1,0 +1,44 @@
+#pragma once
+// Saving where the navigator is as the bookmark record, and going back to
+// it. A record is only replayed on the disc it was taken from and only when
+// every field fits that disc; otherwise nothing is asked of the navigator.
+#include <optional>
+#include <string>
+
+#include "player/dvd/bookmark/bookmark.h"
+#include "player/dvd/navigator.h"
+
+namespace solvanta::dvd {
+
+// The record of the navigator's place and stream choices; nothing outside a
+// title (menus, stop) or when a value is out of the record's ranges.
+std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const DiscId& disc);
+
+// Jumps to the record's program, then to its time, then selects its audio,
+// subpicture and angle choices. Checks the title, program chain and program
+// against the disc first (through the navigator) and calls nothing when the
+// record does not fit. False when the jump failed or was refused (then the
+// streams are left alone); a stream choice the disc refuses does not undo
+// the jump.
+bool ReplayBookmark(Navigator& navigator, const DvdBookmark& bookmark);
+
+class BookmarkKeeper {
+ public:
+  // `path` is the bookmark file (DefaultBookmarkPath() in the player);
+  // `disc` the id of the disc that is open.
+  BookmarkKeeper(std::string path, const DiscId& disc) : path_(std::move(path)), disc_(disc) {}
+
+  // Replaces the file with the navigator's place; false (the old file
+  // kept) outside a title or when the file cannot be written.
+  bool Save(const Navigator& navigator) const;
+  // False, without a navigator call, for a missing, damaged or foreign file.
+  bool Restore(Navigator& navigator) const;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  DiscId disc_;
+};
+
+}  // namespace solvanta::dvd
