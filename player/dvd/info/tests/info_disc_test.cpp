@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "player/dvd/info/disc_info.h"
 #include "player/dvd/info/disc_text.h"
 #include "player/dvd/info/ifo_attributes.h"
 #include "player/dvd/info/info_views.h"
+#include "player/dvd/navigator.h"
 
 namespace solvanta::dvd {
 namespace {
@@ -74,6 +76,48 @@ TEST(AuthoredDiscText, DiscWithoutTextDataSaysSo) {
   const std::vector<uint8_t> ifo{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_EQ(TextInfoMessage(ParseDiscText(ifo)),
             (InfoMessage{"There is no text on this disc", "No Text Present"}));
+}
+
+}  // namespace
+}  // namespace solvanta::dvd
+
+namespace solvanta::dvd {
+namespace {
+
+TEST(DiscInfoOfAuthoredDisc, StreamsWherePlaybackIsAndAStableId) {
+  const auto info = OpenDiscInfo(kDisc + "/VIDEO_TS/VIDEO_TS.IFO");
+  ASSERT_NE(info, nullptr);
+  EXPECT_NE(info->Id(), (std::array<uint8_t, 16>{}));
+  EXPECT_EQ(OpenDiscInfo(kDisc)->Id(), info->Id());
+  EXPECT_NE(OpenDiscInfo(std::string(SOLVANTA_TEST_DVDS_DIR) + "/plain")->Id(), info->Id());
+
+  PlaybackPosition inTitle;
+  inTitle.domain = Domain::Title;
+  inTitle.title = 1;
+  const auto french = info->Audio(inTitle, 1);
+  ASSERT_TRUE(french.has_value());
+  // MPEG-1 audio, with or without dynamic range control data.
+  EXPECT_TRUE(french->format == 1 || french->format == 2) << french->format;
+  EXPECT_EQ(french->languageLcid, 1036);
+  EXPECT_FALSE(info->Audio(inTitle, 2).has_value());
+  EXPECT_FALSE(info->Karaoke(inTitle, 0).has_value());
+  const auto german = info->Subpicture(inTitle, 1);
+  ASSERT_TRUE(german.has_value());
+  EXPECT_EQ(german->languageName, "German");
+  EXPECT_FALSE(info->Subpicture(inTitle, 2).has_value());
+  ASSERT_TRUE(info->Video(inTitle).has_value());
+  EXPECT_EQ(info->Video(inTitle)->frameHeight, 625);
+
+  // The video manager's menu has its own (here: no) audio.
+  PlaybackPosition inMenu;
+  inMenu.domain = Domain::VideoManagerMenu;
+  EXPECT_TRUE(info->Video(inMenu).has_value());
+  EXPECT_TRUE(info->Text().languages.empty());
+}
+
+TEST(DiscInfoOfAuthoredDisc, UnreadableFoldersGiveNoInfo) {
+  EXPECT_EQ(OpenDiscInfo("/nonexistent/VIDEO_TS.IFO"), nullptr);
+  EXPECT_EQ(OpenDiscInfo(SOLVANTA_TEST_DVDS_DIR), nullptr);
 }
 
 }  // namespace
