@@ -147,6 +147,18 @@ TEST(DvdnavDisc, MouseSelectsAndActivatesByPosition) {
   EXPECT_EQ(p.nav->Position().chapter, 2);
 }
 
+TEST(DvdnavDisc, ChapterPlayReachesEachChapterOfTheSecondTitle) {
+  Player p(kDiscs + "/menus");
+  ASSERT_TRUE(p.nav && p.UntilStill());
+  ASSERT_EQ(p.nav->ChapterCount(2), 3);
+  for (int chapter : {3, 1, 2}) {
+    ASSERT_EQ(p.nav->PlayChapter(2, chapter), NavStatus::kOk) << chapter;
+    ASSERT_TRUE(p.UntilTitleCell()) << chapter;
+    EXPECT_EQ(p.nav->Position().title, 2);
+    EXPECT_EQ(p.nav->Position().chapter, chapter);
+  }
+}
+
 // Both navigators: the menus disc through libdvdnav, the disc without a
 // first-play chain through our own reader.
 class AnyDisc : public testing::TestWithParam<const char*> {
