@@ -1,5 +1,7 @@
 #include "player/dvd/dialogs/dialog_runner.h"
 
+#include <QLocale>
+
 #include "player/dvd/dialogs/karaoke_dialog.h"
 #include "player/dvd/dialogs/karaoke_mix.h"
 #include "player/dvd/dialogs/parental_dialog.h"
@@ -25,6 +27,14 @@ StreamList NamesOf(const dvd::StreamState& state, const std::vector<Info>& strea
   }
   list.current = state.current < state.count ? state.current : -1;
   return list;
+}
+
+// The parental tables are kept per country: two ISO 3166 letters, high byte
+// first.
+uint16_t UserCountry() {
+  const QString code = QLocale::territoryToCode(QLocale::system().territory());
+  if (code.size() != 2) return 0;
+  return static_cast<uint16_t>(code.at(0).toLatin1() << 8 | code.at(1).toLatin1());
 }
 
 }  // namespace
@@ -59,7 +69,23 @@ std::optional<int> ModalDialogAsker::ParentalLevel(QWidget* owner, int current) 
 
 CDvdDialogRunner::CDvdDialogRunner(dvd::Navigator& navigator, const dvd::DiscInfo* info, DvdDialogHost& host,
                                    std::unique_ptr<DvdDialogAsker> asker)
-    : navigator_(navigator), info_(info), host_(host), asker_(std::move(asker)) {}
+    : navigator_(navigator), info_(info), host_(host), asker_(std::move(asker)), country_(UserCountry()) {}
+
+dvd::InfoMessage ParentalLevelTooLowMessage() {
+  return {"Player parental level is set lower than the lowest parental\nlevel available in this DVD-Video "
+          "content.\nCannot playback this DVD-Video disc.",
+          "Error"};
+}
+
+bool CDvdDialogRunner::TitleAllowed(int title) const {
+  return !info_ || dvd::TitleAllowedAtLevel(*info_, title, parentalLevel_, country_);
+}
+
+bool CDvdDialogRunner::PlayAllowed(int title) {
+  if (TitleAllowed(title)) return true;
+  Show(ParentalLevelTooLowMessage());
+  return false;
+}
 
 bool CDvdDialogRunner::Run(int command) {
   switch (command) {
@@ -122,7 +148,8 @@ void CDvdDialogRunner::PlayChapter() {
   const int chapters = where.title >= 1 ? navigator_.ChapterCount(where.title) : 0;
   if (chapters < 1) return;
   const auto chapter = asker_->Chapter(host_.DialogOwner(), chapters);
-  if (chapter && CheckChapter(*chapter, chapters).isEmpty()) host_.PlayChapterInTitle(where.title, *chapter);
+  if (chapter && CheckChapter(*chapter, chapters).isEmpty() && PlayAllowed(where.title))
+    host_.PlayChapterInTitle(where.title, *chapter);
 }
 
 void CDvdDialogRunner::PlayChapterInTitle() {
@@ -131,7 +158,8 @@ void CDvdDialogRunner::PlayChapterInTitle() {
   if (titles < 1) return;
   auto chaptersOf = [this](int title) { return navigator_.ChapterCount(title); };
   const auto place = asker_->TitleAndChapter(host_.DialogOwner(), titles, chaptersOf);
-  if (place && CheckTitleAndChapter(place->first, place->second, titles, chaptersOf).isEmpty())
+  if (place && CheckTitleAndChapter(place->first, place->second, titles, chaptersOf).isEmpty() &&
+      PlayAllowed(place->first))
     host_.PlayChapterInTitle(place->first, place->second);
 }
 

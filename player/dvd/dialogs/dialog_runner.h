@@ -106,6 +106,10 @@ class CDvdDialogRunner {
   uint32_t karaokeMode() const { return karaokeMode_; }
   // The parental level chosen in the Parental Levels dialog, 0 when none.
   int parentalLevel() const { return parentalLevel_; }
+  // Whether the disc's parental table lets `title` play at that level (for
+  // the user's country, or the disc's first country). The engine refuses a
+  // title that may not, with the low-parental-level error.
+  bool TitleAllowed(int title) const;
 
   // Texts of the four views, as shown.
   dvd::InfoMessage TextInfo() const;
@@ -123,6 +127,8 @@ class CDvdDialogRunner {
   void MixKaraoke();
   void ChooseParentalLevel();
   void Show(const dvd::InfoMessage& message);
+  // False, with the parental message shown, for a title the level forbids.
+  bool PlayAllowed(int title);
   void Apply(dvd::NavStatus status);
 
   dvd::Navigator& navigator_;
@@ -131,6 +137,10 @@ class CDvdDialogRunner {
   std::unique_ptr<DvdDialogAsker> asker_;
   uint32_t karaokeMode_ = 0;
   int parentalLevel_ = 0;
+  uint16_t country_;
 };
+
+// The message for a title the parental level does not allow.
+dvd::InfoMessage ParentalLevelTooLowMessage();
 
 }  // namespace solvanta

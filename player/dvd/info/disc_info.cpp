@@ -84,13 +84,17 @@ class IfoDiscInfo : public DiscInfo {
     if (!info || !vmg || !vmg->ptl_mait || !vmg->ptl_mait->countries || level < 1 || level > 8) return std::nullopt;
     const ptl_mait_t& table = *vmg->ptl_mait;
     if (info->title_set_nr > table.nr_of_vtss) return std::nullopt;
+    const ptl_mait_country_t* chosen = nullptr;
     for (int c = 0; c < table.nr_of_countries; ++c) {
       const ptl_mait_country_t& entry = table.countries[c];
-      if (entry.country_code != country || !entry.pf_ptl_mai) continue;
-      // One row per title set after the video manager's; level 8 first.
-      return entry.pf_ptl_mai[info->title_set_nr][8 - level];
+      if (!entry.pf_ptl_mai) continue;
+      if (!chosen || entry.country_code == country) chosen = &entry;
+      if (entry.country_code == country) break;
     }
-    return std::nullopt;
+    if (!chosen) return std::nullopt;
+    // libdvdread keeps one row per title set after the video manager's, with
+    // level 1 at index 0.
+    return chosen->pf_ptl_mai[info->title_set_nr][level - 1];
   }
 
  private:
@@ -110,6 +114,14 @@ class IfoDiscInfo : public DiscInfo {
 };
 
 }  // namespace
+
+bool TitleAllowedAtLevel(const DiscInfo& info, int title, int level, uint16_t country) {
+  if (level < 1 || level > 8) return true;
+  const uint16_t ids = info.TitleParentalId(title);
+  if (ids == 0) return true;
+  const std::optional<uint16_t> allowed = info.ParentalMask(title, level, country);
+  return !allowed || (ids & *allowed) != 0;
+}
 
 std::unique_ptr<DiscInfo> OpenDiscInfo(const std::string& path) {
   dvd_reader_t* dvd = DVDOpen(DiscFolderOf(path).c_str());

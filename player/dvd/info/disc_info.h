@@ -34,9 +34,16 @@ class DiscInfo {
   virtual uint16_t TitleParentalId(int title) const = 0;
   // The parental ids allowed at `level` (1..8) in the title's title set by
   // the disc's parental management table for `country` (two ISO 3166
-  // letters, high byte first); nothing when the disc has no table for it.
+  // letters, high byte first), or by its first table when it has none for
+  // that country; nothing when the disc has no table.
   virtual std::optional<uint16_t> ParentalMask(int title, int level, uint16_t country) const = 0;
 };
+
+// Whether `title` may play at the player's parental level `level` (1..8;
+// anything else: no level set). A title that carries parental ids plays only
+// when the disc's table allows one of them at that level; a title without
+// ids, or a disc without a table, is not restricted.
+bool TitleAllowedAtLevel(const DiscInfo& info, int title, int level, uint16_t country);
 
 // Reads the disc at `path` (a folder, a VIDEO_TS.IFO or an image). Null when
 // its IFO files cannot be read.

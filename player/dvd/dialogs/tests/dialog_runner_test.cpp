@@ -107,8 +107,10 @@ struct FakeInfo : dvd::DiscInfo {
     return std::nullopt;
   }
   dvd::DiscText Text() const override { return {}; }
-  uint16_t TitleParentalId(int) const override { return 0; }
-  std::optional<uint16_t> ParentalMask(int, int, uint16_t) const override { return std::nullopt; }
+  uint16_t parentalId = 0;
+  std::optional<uint16_t> parentalMask;
+  uint16_t TitleParentalId(int) const override { return parentalId; }
+  std::optional<uint16_t> ParentalMask(int, int, uint16_t) const override { return parentalMask; }
 };
 
 class Runner : public ::testing::Test {
@@ -298,6 +300,30 @@ TEST_F(Runner, ParentalLevelOnlyWhileStopped) {
   host_.state = 3;
   runner_->Run(40014);
   EXPECT_EQ(runner_->parentalLevel(), 3);
+}
+
+TEST_F(Runner, TitlesTheParentalLevelForbidsAreNotPlayed) {
+  info_.parentalId = 0x0002;
+  info_.parentalMask = 0x0001;
+  asker_->place = std::pair{2, 3};
+  asker_->chapter = 2;
+  // No level chosen: nothing is restricted.
+  EXPECT_TRUE(runner_->TitleAllowed(2));
+  runner_->Run(40026);
+  EXPECT_EQ(host_.calls, Calls{"PlayChapterInTitle 2 3"});
+
+  host_.calls.clear();
+  host_.state = 2;
+  asker_->level = 4;
+  runner_->Run(40014);
+  host_.state = 4;
+  EXPECT_FALSE(runner_->TitleAllowed(2));
+  runner_->Run(40026);
+  runner_->Run(40024);
+  EXPECT_EQ(host_.calls, Calls(2, "Message Error: " + ParentalLevelTooLowMessage().text));
+
+  info_.parentalMask = 0x0003;
+  EXPECT_TRUE(runner_->TitleAllowed(2));
 }
 
 TEST_F(Runner, ViewsOfAStreamTheDiscLacksSayTheyFailed) {
