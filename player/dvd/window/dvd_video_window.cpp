@@ -210,10 +210,8 @@ void CDvdVideoWindow::LeaveFullScreen() {
   PlaceView();
   cursorTimer_->stop();
   ShowCursor();
-  if (QWidget* main = host_.MainWindow()) {
-    SetStaysOnTop(main, false);
-    main->show();
-  }
+  // The main window comes back into sight with the z-order the clicks gave it.
+  if (QWidget* main = host_.MainWindow()) main->show();
   if (isVisible()) {
     raise();
     activateWindow();
