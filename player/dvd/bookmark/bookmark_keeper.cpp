@@ -25,6 +25,10 @@ std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const Dis
 bool ReplayBookmark(Navigator& navigator, const DvdBookmark& b) {
   if (!IsValidBookmark(b) || b.title > navigator.TitleCount()) return false;
   if (navigator.PlayProgram(b.title, b.programChain, b.program) != NavStatus::kOk) return false;
+  // A still that was showing (a menu, typically) outlives the jump in
+  // libdvdnav, which then refuses the time search and holds stream choices
+  // back until the still ends: end it, as after any jump the user asks for.
+  navigator.StillSkip();
   // The program's start is already near; the time search is best effort
   // (a disc may forbid it where it allows the program jump).
   if (b.time90k > 0) navigator.PlayAtTime(b.time90k);

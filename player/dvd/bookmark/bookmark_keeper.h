@@ -14,7 +14,8 @@ namespace solvanta::dvd {
 // title (menus, stop) or when a value is out of the record's ranges.
 std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const DiscId& disc);
 
-// Jumps to the record's program, then to its time, then selects its audio,
+// Jumps to the record's program, ends a still the jump left behind, moves to
+// the record's time, then selects its audio,
 // subpicture and angle choices. Checks the title, program chain and program
 // against the disc first (through the navigator) and calls nothing when the
 // record does not fit. False when the jump failed or was refused (then the

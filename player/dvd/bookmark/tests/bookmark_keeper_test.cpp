@@ -56,7 +56,7 @@ TEST_F(Keeper, SavedPlaceIsReplayedInOrderOnTheSameDisc) {
   reopened.chaptersPerTitle = playing.chaptersPerTitle;
   reopened.angles = {3, 1, true};
   ASSERT_TRUE(BookmarkKeeper(File(), DiscOf(1)).Restore(reopened));
-  EXPECT_EQ(reopened.calls, (Calls{"PlayProgram 2 1 3", "PlayAtTime 5850000", "SelectAudioStream 1",
+  EXPECT_EQ(reopened.calls, (Calls{"PlayProgram 2 1 3", "StillSkip", "PlayAtTime 5850000", "SelectAudioStream 1",
                                    "SelectSubpictureStream 0", "SetSubpicturesShown 0", "SelectAngle 2"}));
   EXPECT_FALSE(reopened.subpictures.shown);
 }
@@ -127,7 +127,7 @@ TEST(CaptureBookmark, NoStreamIsKeptAsNone) {
   FakeNavigator replay;
   replay.chaptersPerTitle = nav.chaptersPerTitle;
   ASSERT_TRUE(ReplayBookmark(replay, *b));
-  EXPECT_EQ(replay.calls, (Calls{"PlayProgram 2 1 3", "PlayAtTime 5850000", "SetSubpicturesShown 1"}));
+  EXPECT_EQ(replay.calls, (Calls{"PlayProgram 2 1 3", "StillSkip", "PlayAtTime 5850000", "SetSubpicturesShown 1"}));
 }
 
 }  // namespace
