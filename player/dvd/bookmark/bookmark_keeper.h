@@ -15,10 +15,9 @@ namespace solvanta::dvd {
 std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const DiscId& disc);
 
 // Jumps to the record's program, ends a still the jump left behind, moves to
-// the record's time, then selects its audio,
-// subpicture and angle choices. Checks the title, program chain and program
-// against the disc first (through the navigator) and calls nothing when the
-// record does not fit. False when the jump failed or was refused (then the
+// the record's time, then selects its audio, subpicture and angle choices.
+// Checks the title against the disc first and calls nothing when the record
+// does not fit (the navigator checks the program chain and program). False when the jump failed or was refused (then the
 // streams are left alone); a stream choice the disc refuses does not undo
 // the jump.
 bool ReplayBookmark(Navigator& navigator, const DvdBookmark& bookmark);
