@@ -3,6 +3,7 @@
 #include <dvdnav/dvdnav.h>
 #include <dvdread/nav_read.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -83,7 +84,14 @@ class DvdnavNavigator final : public Navigator {
                       cell.pgc_length,  cell.cell_start, cell.pg_start};
         break;
       }
-      case DVDNAV_NAV_PACKET: event.kind = K::NavPacket; break;
+      case DVDNAV_NAV_PACKET: {
+        event.kind = K::NavPacket;
+        // Where this VOBU lies in the program chain, for scan jumps.
+        uint32_t pos = 0, length = 0;
+        navPos_.reset();
+        if (dvdnav_get_position(nav_, &pos, &length) == DVDNAV_STATUS_OK) navPos_ = pos;
+        break;
+      }
       case DVDNAV_STOP: event.kind = K::Stop; break;
       case DVDNAV_HIGHLIGHT: {
         dvdnav_highlight_event_t hl;
@@ -173,6 +181,29 @@ class DvdnavNavigator final : public Navigator {
     return status;
   }
   NavStatus WaitSkip() override { return StatusOf(dvdnav_wait_skip(nav_)); }
+  NavStatus Restart() override {
+    if (dvdnav_reset(nav_) != DVDNAV_STATUS_OK) {
+      error_ = dvdnav_err_to_string(nav_);
+      return NavStatus::kFailed;
+    }
+    shownPci_.reset();
+    pending_.reset();
+    navPos_.reset();
+    inStill_ = false;
+    stopped_ = false;
+    spuShown_ = true;
+    return NavStatus::kOk;
+  }
+  NavStatus JumpToVobu(int32_t relativeSectors) override {
+    if (!Allows(relativeSectors < 0 ? UserOp::BackwardScan : UserOp::ForwardScan)) return NavStatus::kInhibited;
+    if (!navPos_ || inStill_) return NavStatus::kFailed;
+    // With program chain positioning the position counts sectors from the
+    // chain's first cell; libdvdnav rounds the target down to its VOBU.
+    const int64_t target = int64_t{*navPos_} + relativeSectors;
+    if (target < 0) return NavStatus::kFailed;
+    navPos_.reset();
+    return StatusOf(dvdnav_sector_search(nav_, target, SEEK_SET));
+  }
 
   NavStatus SelectButton(Direction direction) override {
     if (!Allows(UserOp::ButtonSelectOrActivate)) return NavStatus::kInhibited;
@@ -380,6 +411,7 @@ class DvdnavNavigator final : public Navigator {
   std::string error_;
   std::optional<pci_t> shownPci_;
   std::optional<std::array<uint8_t, 8>> pending_;
+  std::optional<uint32_t> navPos_;  // the last NAV pack's sector in its program chain
   int vts_ = 0;
   bool inStill_ = false;
   bool spuShown_ = true;

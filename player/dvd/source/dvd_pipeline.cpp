@@ -85,7 +85,7 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   GstElement* spuQueue = Make("queue", "subpicture-queue", &why);
   p->audioDecoder_ = Make("identity", nullptr, &why);
   p->audioQueue_ = Make("queue", "audio-queue", &why);
-  GstElement* convert = Make("audioconvert", nullptr, &why);
+  GstElement* convert = Make("audioconvert", "channel-mix", &why);
   GstElement* resample = Make("audioresample", nullptr, &why);
   p->volume_ = Make("volume", "volume", &why);
   p->balance_ = Make("audiopanorama", "balance", &why);
@@ -142,9 +142,30 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
       return nullptr;
     }
   }
+  p->kovalmo_ = kovalmo;
+  p->videoSink_ = videoSink;
+  p->audioSink_ = audioSink;
+  p->mixer_ = convert;
   SetDvdSourceReader(p->source_, std::move(reader));
   DvdPipeline* self = p.get();
   SetDvdAudioFormatHandler(p->source_, [self](GstCaps* caps) { self->ReplaceAudioDecoder(caps); });
+  // Each decoded stream's channel count decides whether the karaoke mix fits.
+  GstPad* mixIn = gst_element_get_static_pad(convert, "sink");
+  gst_pad_add_probe(
+      mixIn, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
+        GstCaps* caps = nullptr;
+        gst_event_parse_caps(event, &caps);
+        int channels = 0;
+        if (caps && gst_caps_get_size(caps) > 0)
+          gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels", &channels);
+        static_cast<DvdPipeline*>(data)->ApplyChannelMix(channels);
+        return GST_PAD_PROBE_OK;
+      },
+      self, nullptr);
+  gst_object_unref(mixIn);
   return p;
 }
 
@@ -181,6 +202,95 @@ void DvdPipeline::ReplaceAudioDecoder(GstCaps* caps) {
   gst_pad_link_full(sourcePad, sink, GST_PAD_LINK_CHECK_NOTHING);
   gst_object_unref(sink);
   gst_object_unref(sourcePad);
+}
+
+bool DvdPipeline::Run() {
+  SetDvdSourceRate(source_, 1.0);
+  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool DvdPipeline::Pause() {
+  return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool DvdPipeline::ResetStop() {
+  // Paused, with the source reading from the start again. (A trip through
+  // READY would do it too, but the decoder delivers nothing after one.)
+  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+  return RestartDvdSource(source_);
+}
+
+bool DvdPipeline::Scan(double rate) {
+  if (!(rate > 0 || rate < 0) || rate == 1.0) return false;
+  SetDvdSourceRate(source_, rate);
+  return true;
+}
+
+bool DvdPipeline::StepFrame() {
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(pipeline_, &state, nullptr, 0);
+  if (state != GST_STATE_PAUSED) return false;
+  // The audio sink steps along by a frame's time, so that the source, which
+  // feeds both, is not held up by a full audio queue.
+  gst_element_send_event(audioSink_, gst_event_new_step(GST_FORMAT_TIME, GST_SECOND / 25, 1.0, TRUE, FALSE));
+  return gst_element_send_event(videoSink_, gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+}
+
+void DvdPipeline::EndStill() { EndDvdStill(source_); }
+
+void DvdPipeline::SetChannelMix(std::vector<std::vector<float>> rows) {
+  int channels = 0;
+  {
+    std::lock_guard guard(mixLock_);
+    mix_ = std::move(rows);
+    channels = channels_;
+  }
+  if (channels > 0) ApplyChannelMix(channels);
+}
+
+void DvdPipeline::ApplyChannelMix(int channels) {
+  std::vector<std::vector<float>> rows;
+  {
+    std::lock_guard guard(mixLock_);
+    channels_ = channels;
+    rows = mix_;
+  }
+  const bool fits = rows.size() == 2 && std::all_of(rows.begin(), rows.end(), [channels](const auto& row) {
+                      return static_cast<int>(row.size()) == channels;
+                    });
+  GValue matrix = G_VALUE_INIT;
+  g_value_init(&matrix, GST_TYPE_ARRAY);
+  // An empty matrix is the converter's own stereo mix.
+  if (fits) {
+    for (const std::vector<float>& row : rows) {
+      GValue line = G_VALUE_INIT;
+      g_value_init(&line, GST_TYPE_ARRAY);
+      for (float gain : row) {
+        GValue v = G_VALUE_INIT;
+        g_value_init(&v, G_TYPE_FLOAT);
+        g_value_set_float(&v, gain);
+        gst_value_array_append_and_take_value(&line, &v);
+      }
+      gst_value_array_append_and_take_value(&matrix, &line);
+    }
+  }
+  g_object_set_property(G_OBJECT(mixer_), "mix-matrix", &matrix);
+  g_value_unset(&matrix);
+}
+
+std::pair<int, int> DvdPipeline::VideoSize() const {
+  GstPad* out = gst_element_get_static_pad(kovalmo_, kovalmo::gst::kVideoOutName);
+  if (!out) return {0, 0};
+  GstCaps* caps = gst_pad_get_current_caps(out);
+  gst_object_unref(out);
+  int width = 0, height = 0;
+  if (caps && gst_caps_get_size(caps) > 0) {
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    gst_structure_get_int(s, "width", &width);
+    gst_structure_get_int(s, "height", &height);
+  }
+  if (caps) gst_caps_unref(caps);
+  return {width, height};
 }
 
 void DvdPipeline::SetVolume(double fraction) {

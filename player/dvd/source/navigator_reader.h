@@ -21,6 +21,10 @@ class NavigatorPackReader : public PackReader {
   void Next(PackEvent& event) override;
   void StillSkip() override { navigator_.StillSkip(); }
   void WaitSkip() override { navigator_.WaitSkip(); }
+  void Restart() override { navigator_.Restart(); }
+  bool JumpToVobu(int32_t relativeSectors) override {
+    return navigator_.JumpToVobu(relativeSectors) == NavStatus::kOk;
+  }
 
  private:
   Navigator& navigator_;

@@ -49,6 +49,12 @@ class PackReader {
   virtual void StillSkip() = 0;
   // Lets the navigator go on after a Wait.
   virtual void WaitSkip() = 0;
+  // The next block comes from the start of the disc again.
+  virtual void Restart() = 0;
+  // Scanning: reading goes on at the VOBU `relativeSectors` from the last
+  // navigation pack (an entry of its VOBU search table). False when the
+  // jump cannot be made; reading then simply goes on.
+  virtual bool JumpToVobu(int32_t relativeSectors) = 0;
 };
 
 }  // namespace solvanta::dvd

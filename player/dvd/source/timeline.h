@@ -34,6 +34,10 @@ class Timeline {
     if (expected_ && ticks > 0) *expected_ += ticks;
   }
 
+  // Scanning: the next VOBU starts at `next` on the line, whatever its own
+  // times say.
+  void SetExpectedNext(int64_t next) { expected_ = next; }
+
   int64_t Map(int64_t pts) const { return pts + offset_; }
   int64_t offset() const { return offset_; }
   std::optional<int64_t> expectedNext() const { return expected_; }

@@ -207,5 +207,94 @@ TEST(Timeline, VobusFollowOnAcrossCells) {
   EXPECT_EQ(t.expectedNext(), 17400);
 }
 
+// A search table with entries at the given steps (half seconds): 100
+// sectors a step forwards and 90 a step backwards.
+vobu_sri_t SearchTable(std::initializer_list<int> steps, uint32_t next = SRI_END_OF_CELL,
+                       uint32_t previous = SRI_END_OF_CELL) {
+  static constexpr int kForward[19] = {240, 120, 60, 20, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  vobu_sri_t sri{};
+  for (int i = 0; i < 19; ++i) {
+    sri.fwda[i] = SRI_END_OF_CELL;
+    sri.bwda[18 - i] = SRI_END_OF_CELL;
+    for (int step : steps) {
+      if (step != kForward[i]) continue;
+      // Bit 31 flags a VOBU with video; it is not part of the distance.
+      sri.fwda[i] = 0x80000000u | static_cast<uint32_t>(100 * step);
+      sri.bwda[18 - i] = 0x80000000u | static_cast<uint32_t>(90 * step);
+    }
+  }
+  sri.next_vobu = next;
+  sri.prev_vobu = previous;
+  return sri;
+}
+
+TEST(ScanStep, TheLargestTableStepWithinTheRateStandsForHalfASecond) {
+  struct Case {
+    std::initializer_list<int> steps;
+    double rate;
+    int32_t sectors;
+    int64_t showTicks;
+  } cases[] = {
+      {{1, 2, 3, 4, 8}, 4.0, 400, 45000},   // 2 s of content for each half second
+      {{1, 2, 3, 4, 8}, 8.0, 800, 45000},
+      {{1, 2, 3}, 8.0, 300, 16875},         // the cell ends sooner: the farthest entry
+      {{1, 2, 3, 4, 8}, -4.0, -360, 45000}, // backwards through the other table
+      {{1, 2}, 0.5, 100, 90000},            // slowly: one step, shown for a second
+      {{1, 20, 60}, 32.0, 2000, 28125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const std::optional<ScanStep> step = ChooseScanStep(SearchTable(c.steps), c.rate);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->sectors, c.sectors);
+    EXPECT_EQ(step->showTicks, c.showTicks);
+  }
+  EXPECT_FALSE(ChooseScanStep(SearchTable({1}), 0.0));
+}
+
+TEST(ScanStep, AtACellsEndTheNeighbourOrNothingIsTaken) {
+  // No step within the cell: the next or previous VOBU the DSI names.
+  EXPECT_EQ(ChooseScanStep(SearchTable({}, 57, 33), 4.0)->sectors, 57);
+  EXPECT_EQ(ChooseScanStep(SearchTable({}, 57, 33), -4.0)->sectors, -33);
+  // Not even those: forwards reading goes on, backwards one sector back
+  // lies in the previous cell's last VOBU.
+  EXPECT_EQ(ChooseScanStep(SearchTable({}), 4.0)->sectors, 0);
+  EXPECT_EQ(ChooseScanStep(SearchTable({}), -4.0)->sectors, -1);
+}
+
+TEST(ReferencePictureEnd, TheFirstPictureEndsAtTheNextPictureOrGroup) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* what;
+    std::vector<Bytes> payloads;
+    int payload;         // which payload holds the end, -1: none
+    std::size_t offset;  // of the start code's last byte
+  } cases[] = {
+      {"headers, I, then P in one payload",
+       {{0, 0, 1, 0xB3, 9, 0, 0, 1, 0xB8, 7, 0, 0, 1, 0x00, 5, 5, 0, 0, 1, 0x01, 4, 0, 0, 1, 0x00, 6}}, 0, 24},
+      {"the next picture's start code split between payloads",
+       {{0, 0, 1, 0x00, 5, 0, 0, 1, 0x01, 4, 0, 0}, {1, 0x00, 3}}, 1, 1},
+      {"a sequence end after the picture", {{0, 0, 1, 0x00, 5}, {0, 0, 1, 0xB7}}, 1, 3},
+      {"the next group's header", {{0, 0, 1, 0x00, 5, 0, 0, 0, 1, 0xB3}}, 0, 9},
+      {"only slices after the picture", {{0, 0, 1, 0x00, 1, 0, 0, 1, 0x01, 2}, {0, 0, 1, 0xAF}}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReferencePictureEnd end;
+    int found = -1;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < c.payloads.size() && found < 0; ++i) {
+      if (const std::optional<std::size_t> cut = end.Feed(c.payloads[i])) {
+        found = static_cast<int>(i);
+        at = *cut;
+      }
+    }
+    EXPECT_EQ(found, c.payload);
+    if (found >= 0) {
+      EXPECT_EQ(at, c.offset);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace solvanta::dvd
