@@ -1,0 +1,132 @@
+#include "player/dvd/engine/dvd_events.h"
+
+#include <algorithm>
+
+namespace solvanta::dvd {
+
+uint32_t Hmsf::Packed() const {
+  auto byte = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+  return byte(hours) | byte(minutes) << 8 | byte(seconds) << 16 | byte(frames) << 24;
+}
+
+Hmsf Hmsf::FromPacked(uint32_t packed) {
+  return {static_cast<int>(packed & 0xff), static_cast<int>((packed >> 8) & 0xff),
+          static_cast<int>((packed >> 16) & 0xff), static_cast<int>(packed >> 24)};
+}
+
+Hmsf Hmsf::FromTime90k(int64_t time90k) {
+  const int64_t t = std::max<int64_t>(time90k, 0);
+  const int64_t total = t / 90000;
+  Hmsf h;
+  h.hours = static_cast<int>(std::min<int64_t>(total / 3600, 255));
+  h.minutes = static_cast<int>(total / 60 % 60);
+  h.seconds = static_cast<int>(total % 60);
+  h.frames = static_cast<int>(t % 90000 * 30 / 90000);
+  return h;
+}
+
+void DvdEventQueue::SetWake(std::function<void()> wake) {
+  std::lock_guard guard(lock_);
+  wake_ = std::move(wake);
+}
+
+void DvdEventQueue::Post(DvdEvent event) {
+  std::function<void()> wake;
+  {
+    std::lock_guard guard(lock_);
+    events_.push_back(std::move(event));
+    if (wakePending_) return;
+    wakePending_ = true;
+    wake = wake_;
+  }
+  if (wake) wake();
+}
+
+bool DvdEventQueue::Take(DvdEvent& event) {
+  std::lock_guard guard(lock_);
+  if (events_.empty()) {
+    wakePending_ = false;
+    return false;
+  }
+  event = std::move(events_.front());
+  events_.pop_front();
+  return true;
+}
+
+NavEventTranslator::NavEventTranslator(Navigator& navigator, DvdEventQueue& queue,
+                                       std::function<int64_t()> nowMs)
+    : navigator_(navigator), queue_(queue), nowMs_(std::move(nowMs)) {}
+
+void NavEventTranslator::Observe(const NavEvent& event) {
+  using K = NavEvent::Kind;
+  if (event.kind == K::StillFrame) {
+    if (!inStill_) {
+      inStill_ = true;
+      // param1 1: the user may end this still (no buttons wait for a choice).
+      const int64_t skippable = navigator_.CurrentButton() == 0 ? 1 : 0;
+      const int64_t seconds = event.still.seconds >= kInfiniteStill ? int64_t{0xFFFFFFFF} : event.still.seconds;
+      queue_.Post({kEventStillOn, skippable, seconds, {}});
+    }
+    return;
+  }
+  switch (event.kind) {
+    case K::NavPacket:
+    case K::CellChange:
+    case K::VtsChange:
+    case K::HopChannel:
+    case K::Stop:
+      if (inStill_) {
+        inStill_ = false;
+        queue_.Post({kEventStillOff, 0, 0, {}});
+      }
+      break;
+    default: break;
+  }
+  switch (event.kind) {
+    case K::VtsChange:
+    case K::CellChange: FollowPosition(false); break;
+    case K::NavPacket: FollowPosition(true); break;
+    case K::Stop:
+      if (domain_ != Domain::Stop) {
+        domain_ = Domain::Stop;
+        queue_.Post({kEventDomainChange, static_cast<int64_t>(Domain::Stop), 0, {}});
+      }
+      break;
+    case K::NoFirstPlay: queue_.Post({kEventNoFirstPlay, 0, 0, {}}); break;
+    default: break;
+  }
+}
+
+void NavEventTranslator::FollowPosition(bool withTime) {
+  if (withTime) {
+    // A VOBU lasts about half a second: the position is asked at most a few
+    // times a second whatever the disc does.
+    const int64_t now = nowMs_ ? nowMs_() : 0;
+    if (polled_ && now - lastPollMs_ < kTimeIntervalMs) return;
+    polled_ = true;
+    lastPollMs_ = now;
+  }
+  const PlaybackPosition pos = navigator_.Position();
+  if (pos.domain != domain_ && pos.domain != Domain::None) {
+    domain_ = pos.domain;
+    queue_.Post({kEventDomainChange, static_cast<int64_t>(pos.domain), 0, {}});
+  }
+  if (pos.domain != Domain::Title || pos.title <= 0) return;
+  if (pos.title != title_) {
+    title_ = pos.title;
+    chapter_ = 0;
+    lastTimeSeconds_ = -1;
+    queue_.Post({kEventTitleChange, pos.title, 0, {}});
+  }
+  if (pos.chapter > 0 && pos.chapter != chapter_) {
+    chapter_ = pos.chapter;
+    queue_.Post({kEventChapterStart, pos.chapter, 0, {}});
+  }
+  if (!withTime) return;
+  const Hmsf time = Hmsf::FromTime90k(pos.time90k);
+  if (time.TotalSeconds() == lastTimeSeconds_) return;
+  lastTimeSeconds_ = time.TotalSeconds();
+  queue_.Post({kEventCurrentTime, time.Packed(), 0, {}});
+}
+
+}  // namespace solvanta::dvd
