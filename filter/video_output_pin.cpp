@@ -54,7 +54,17 @@ HRESULT CVideoOutputPin::DecideBufferSize(MemAllocator& allocator) {
 
 HRESULT CVideoOutputPin::Active() {
   ResetLastTime();
+  ForgetAnnouncedFormat();
   return BaseOutputPin::Active();
+}
+
+void CVideoOutputPin::ForgetAnnouncedFormat() {
+  std::lock_guard fields(fieldsLock_);
+  announcedAspect_ = 0;
+  announcedWidth_ = kNoWidth;
+  announcedHeight_ = kNoHeight;
+  announcedFrameRate_ = 0;
+  announcedMpeg1_ = false;
 }
 
 HRESULT CVideoOutputPin::Notify(int64_t late) {

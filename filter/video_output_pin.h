@@ -49,6 +49,9 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   ColourControls GetColourControls() const { return converter_.GetColourControls(); }
   // Forgets the last time stamp, as after a seek.
   void ResetLastTime();
+  // A stopped pipeline drops its caps and our buffers: the next picture
+  // announces its format again, whatever the last one was.
+  void ForgetAnnouncedFormat();
 
   int64_t LastTime() const;
   int64_t FrameDuration() const;
@@ -69,9 +72,12 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   mutable std::mutex fieldsLock_;
   int64_t lastTime_ = 0;
   bool hasLastTime_ = false;  // a picture went out since activation or a flush
+  // A size no picture has, so that the first one announces its format.
+  static constexpr int kNoWidth = 721;
+  static constexpr int kNoHeight = 481;
   int announcedAspect_ = 0;
-  int announcedWidth_ = 721;  // matches no picture: the first one announces
-  int announcedHeight_ = 481;
+  int announcedWidth_ = kNoWidth;
+  int announcedHeight_ = kNoHeight;
   int announcedFrameRate_ = 0;
   bool announcedMpeg1_ = false;
   int64_t frameDuration_ = 0;

@@ -265,10 +265,14 @@ INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Matroska,
                          });
 
 // Counts the buffers that reach the element named "out" in a run to the end.
-size_t PicturesThrough(const std::string& description) {
+// Plays `description` to its end once, then again after taking the pipeline
+// back to each state of `between`; the pictures that reached "out" in each
+// run (0 for a run that did not end).
+std::vector<size_t> PicturesPerRun(const std::string& description,
+                                   const std::vector<GstState>& between = {}) {
   InitGstForTests();
   GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-  if (!pipeline) return 0;
+  if (!pipeline) return {};
   GstElement* out = gst_bin_get_by_name(GST_BIN(pipeline), "out");
   std::atomic<size_t> count{0};
   GstPad* pad = gst_element_get_static_pad(out, "sink");
@@ -281,16 +285,30 @@ size_t PicturesThrough(const std::string& description) {
       &count, nullptr);
   gst_object_unref(pad);
   gst_object_unref(out);
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message = gst_bus_timed_pop_filtered(
-      bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  const bool eos = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
-  if (message) gst_message_unref(message);
+  std::vector<size_t> runs;
+  for (size_t run = 0; run <= between.size(); ++run) {
+    if (run > 0) {
+      gst_element_set_state(pipeline, between[run - 1]);
+      gst_element_get_state(pipeline, nullptr, nullptr, GST_CLOCK_TIME_NONE);
+    }
+    count = 0;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstMessage* message = gst_bus_timed_pop_filtered(
+        bus, 30 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool eos = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message) gst_message_unref(message);
+    runs.push_back(eos ? count.load() : 0);
+  }
   gst_object_unref(bus);
   gst_element_set_state(pipeline, GST_STATE_NULL);
   gst_object_unref(pipeline);
-  return eos ? count.load() : 0;
+  return runs;
+}
+
+size_t PicturesThrough(const std::string& description) {
+  const std::vector<size_t> runs = PicturesPerRun(description);
+  return runs.empty() ? 0 : runs[0];
 }
 
 std::string ThirtyPictures(const std::string& tail) {
@@ -324,6 +342,18 @@ TEST(KovalmoPlayback, SlowlyReadAppSinkGetsEveryPicture) {
   EXPECT_TRUE(gst_app_sink_is_eos(GST_APP_SINK(sink)));
   gst_object_unref(sink);
   EXPECT_EQ(pictures, 30u);
+}
+
+// A stopped pipeline loses its negotiated caps; playing it again must
+// announce the format anew, as the stock decoder does.
+TEST(KovalmoPlayback, PlaysAgainAfterStoppingToReadyOrNull) {
+  for (const char* decoder : {kKovalmo, kStock}) {
+    const std::vector<size_t> runs =
+        PicturesPerRun("filesrc location=" + TestStreamPath(kElementary.stream) + " ! mpegvideoparse ! " +
+                           decoder + " ! fakesink name=out sync=false",
+                       {GST_STATE_READY, GST_STATE_NULL});
+    EXPECT_EQ(runs, (std::vector<size_t>{30, 30, 30})) << decoder;
+  }
 }
 
 // The caps fields a player reads, as the stock decoder announces them.
