@@ -285,6 +285,7 @@ void CDvdVideoWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void CDvdVideoWindow::keyPressEvent(QKeyEvent* event) {
+  if (!event->isAutoRepeat()) pressedKeys_.insert(event->key());
   // Letters typed here act as they do in the main window.
   bool handled = false;
   for (const QChar ch : event->text()) {
@@ -298,6 +299,12 @@ void CDvdVideoWindow::keyPressEvent(QKeyEvent* event) {
 void CDvdVideoWindow::keyReleaseEvent(QKeyEvent* event) {
   // A held key repeats its release too; the navigator wants one per press.
   if (event->isAutoRepeat()) return;
+  // A release whose press went elsewhere (Enter or Escape that closed the
+  // context menu) is not the user's key for the disc.
+  if (pressedKeys_.erase(event->key()) == 0) {
+    QWidget::keyReleaseEvent(event);
+    return;
+  }
   std::optional<DvdNavigationKey> key;
   switch (event->key()) {
     case Qt::Key_Return:
@@ -324,6 +331,11 @@ void CDvdVideoWindow::keyReleaseEvent(QKeyEvent* event) {
       return;
   }
   if (Reporting()) client_.OnNavigationKey(*key);
+}
+
+void CDvdVideoWindow::focusOutEvent(QFocusEvent* event) {
+  pressedKeys_.clear();
+  QWidget::focusOutEvent(event);
 }
 
 std::optional<QPoint> CDvdVideoWindow::ToPicture(QPoint windowPoint) const {

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "player/dvd/window/dvd_window_client.h"
 
@@ -57,6 +58,7 @@ class CDvdVideoWindow : public QWidget, public DvdWindow {
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -95,6 +97,8 @@ class CDvdVideoWindow : public QWidget, public DvdWindow {
   QRect savedGeometry_;
   QTimer* cursorTimer_ = nullptr;
   bool cursorHidden_ = false;
+  // Keys pressed in this window and not yet released.
+  std::set<int> pressedKeys_;
   std::function<qint64()> clock_;
   qint64 lastMouse_ = 0;
 };

@@ -85,9 +85,14 @@ class DvdVideoWindowTest : public ::testing::Test {
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &event);
   }
-  void KeyUp(int key, bool autoRepeat = false) {
-    QKeyEvent event(QEvent::KeyRelease, key, Qt::NoModifier, QString(), autoRepeat);
+  void Key(QEvent::Type type, int key, bool autoRepeat = false) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
     QApplication::sendEvent(window.get(), &event);
+  }
+  // A key pressed and released in the window.
+  void KeyUp(int key) {
+    Key(QEvent::KeyPress, key);
+    Key(QEvent::KeyRelease, key);
   }
   bool MainOnTop() const {
     return host.main.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint);
@@ -204,14 +209,34 @@ TEST_F(DvdVideoWindowTest, NavigationKeysReachTheClientOncePerRelease) {
       {Qt::Key_Right, DvdNavigationKey::Right},     {Qt::Key_Down, DvdNavigationKey::Down}};
   for (const auto& [key, expected] : cases) {
     client.keys.clear();
-    KeyUp(key, true);
-    KeyUp(key);
+    // Held down: repeated presses and releases, then the real release.
+    Key(QEvent::KeyPress, key);
+    Key(QEvent::KeyRelease, key, true);
+    Key(QEvent::KeyPress, key, true);
+    Key(QEvent::KeyRelease, key);
     ASSERT_EQ(client.keys.size(), 1u) << key;
     EXPECT_EQ(client.keys[0], expected) << key;
   }
   client.keys.clear();
   KeyUp(Qt::Key_Escape);
   KeyUp(Qt::Key_Space);
+  EXPECT_TRUE(client.keys.empty());
+}
+
+// Enter or Escape that chose or closed the context menu was pressed in the
+// menu; only its release reaches the window.
+TEST_F(DvdVideoWindowTest, AReleaseWithoutItsPressDoesNothing) {
+  Key(QEvent::KeyRelease, Qt::Key_Return);
+  Key(QEvent::KeyRelease, Qt::Key_Down);
+  EXPECT_TRUE(client.keys.empty());
+  window->ToggleFullScreen(QSize(720, 480));
+  Key(QEvent::KeyRelease, Qt::Key_Escape);
+  EXPECT_TRUE(window->isFullScreen());
+  // A press before the window lost the focus does not count either.
+  Key(QEvent::KeyPress, Qt::Key_Return);
+  QFocusEvent focusOut(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(window.get(), &focusOut);
+  Key(QEvent::KeyRelease, Qt::Key_Return);
   EXPECT_TRUE(client.keys.empty());
 }
 
@@ -350,29 +375,33 @@ TEST_F(DvdVideoWindowTest, CloseAndGraphNotifyReachTheClientUntilTearDown) {
 // deleted from the event loop.
 TEST_F(DvdVideoWindowTest, ReleasedWindowGoesQuietAndIsDeletedLater) {
   std::unique_ptr<DvdWindow> handle = CreateDvdVideoWindow(host, client);
-  QPointer<QWidget> widget = handle->widget();
-  ASSERT_TRUE(widget);
-  EXPECT_EQ(widget->objectName(), "EventWindow");
+  QWidget* raw = handle->widget();
+  ASSERT_NE(raw, nullptr);
+  const QPointer<QWidget> alive = raw;
+  EXPECT_EQ(raw->objectName(), "EventWindow");
   handle->ShowOnFirstPlay();
-  EXPECT_TRUE(widget->isVisible());
+  EXPECT_TRUE(raw->isVisible());
   const std::function<void()> notify = [&handle] { handle->PostGraphNotify(); };
   std::thread(notify).join();
   QCoreApplication::processEvents();
   EXPECT_EQ(client.notifies, 1);
 
+  // A notification still queued when the engine lets go is not delivered.
   std::thread(notify).join();
   handle.reset();
-  ASSERT_TRUE(widget);
-  EXPECT_FALSE(widget->isVisible());
-  widget->close();
-  QKeyEvent enter(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
-  QApplication::sendEvent(widget, &enter);
+  ASSERT_TRUE(alive);
+  EXPECT_FALSE(raw->isVisible());
+  raw->close();
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent enter(type, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(raw, &enter);
+  }
   QCoreApplication::processEvents();
   EXPECT_EQ(client.closes, 0);
   EXPECT_EQ(client.notifies, 1);
   EXPECT_TRUE(client.keys.empty());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(widget);
+  EXPECT_FALSE(alive);
 }
 
 }  // namespace
