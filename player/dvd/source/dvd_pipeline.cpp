@@ -85,14 +85,16 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   GstElement* spuQueue = Make("queue", "subpicture-queue", &why);
   p->audioDecoder_ = Make("identity", nullptr, &why);
   p->audioQueue_ = Make("queue", "audio-queue", &why);
-  GstElement* convert = Make("audioconvert", "channel-mix", &why);
+  GstElement* convert = Make("audioconvert", nullptr, &why);
+  p->mixer_ = Make("capsfilter", "channel-mix", &why);
+  GstElement* downmix = Make("audioconvert", nullptr, &why);
   GstElement* resample = Make("audioresample", nullptr, &why);
   p->volume_ = Make("volume", "volume", &why);
   p->balance_ = Make("audiopanorama", "balance", &why);
   GstElement* convertOut = Make("audioconvert", nullptr, &why);
   GstElement* all[] = {p->source_,  kovalmo,       videoQueue, spuQueue,   p->audioDecoder_,
-                       p->audioQueue_, convert,    resample,   p->volume_, p->balance_,
-                       convertOut};
+                       p->audioQueue_, convert,    p->mixer_,  downmix,    resample,
+                       p->volume_, p->balance_, convertOut};
   if (!why.empty()) {
     for (GstElement* e : all)
       if (e) gst_object_unref(gst_object_ref_sink(e));
@@ -106,6 +108,10 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   SetQueueLimits(videoQueue);
   SetQueueLimits(spuQueue);
   SetQueueLimits(p->audioQueue_);
+  // The karaoke mix works on float samples with all of the stream's channels.
+  GstCaps* mixCaps = gst_caps_from_string("audio/x-raw, format=(string)F32LE, layout=(string)interleaved");
+  g_object_set(p->mixer_, "caps", mixCaps, nullptr);
+  gst_caps_unref(mixCaps);
 
   struct Link {
     GstElement* from;
@@ -123,7 +129,9 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
       {kovalmo, kovalmo::gst::kVideoOutName, videoSink, nullptr},
       // Raw audio first: linking it after the compressed side would ask
       // the source's audio caps of the converters.
-      {convert, nullptr, resample, nullptr},
+      {convert, nullptr, p->mixer_, nullptr},
+      {p->mixer_, nullptr, downmix, nullptr},
+      {downmix, nullptr, resample, nullptr},
       {resample, nullptr, p->volume_, nullptr},
       {p->volume_, nullptr, p->balance_, nullptr},
       {p->balance_, nullptr, convertOut, nullptr},
@@ -145,27 +153,35 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   p->kovalmo_ = kovalmo;
   p->videoSink_ = videoSink;
   p->audioSink_ = audioSink;
-  p->mixer_ = convert;
   SetDvdSourceReader(p->source_, std::move(reader));
   DvdPipeline* self = p.get();
   SetDvdAudioFormatHandler(p->source_, [self](GstCaps* caps) { self->ReplaceAudioDecoder(caps); });
-  // Each decoded stream's channel count decides whether the karaoke mix fits.
-  GstPad* mixIn = gst_element_get_static_pad(convert, "sink");
+  // The mix is applied to the samples themselves: changing a converter's
+  // matrix would renegotiate the decoder through the audio queue, which
+  // blocks the source's task while the pipeline prerolls.
+  GstPad* mixOut = gst_element_get_static_pad(p->mixer_, "src");
   gst_pad_add_probe(
-      mixIn, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM,
+      mixOut, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
       [](GstPad*, GstPadProbeInfo* info, gpointer data) {
-        GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
-        if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS) return GST_PAD_PROBE_OK;
-        GstCaps* caps = nullptr;
-        gst_event_parse_caps(event, &caps);
-        int channels = 0;
-        if (caps && gst_caps_get_size(caps) > 0)
-          gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels", &channels);
-        static_cast<DvdPipeline*>(data)->ApplyChannelMix(channels);
+        auto* pipeline = static_cast<DvdPipeline*>(data);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+          GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+          if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            int channels = 0;
+            if (caps && gst_caps_get_size(caps) > 0)
+              gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels", &channels);
+            pipeline->SetMixChannels(channels);
+          }
+          return GST_PAD_PROBE_OK;
+        }
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GST_PAD_PROBE_INFO_DATA(info) = pipeline->Mix(buffer);
         return GST_PAD_PROBE_OK;
       },
       self, nullptr);
-  gst_object_unref(mixIn);
+  gst_object_unref(mixOut);
   return p;
 }
 
@@ -239,43 +255,39 @@ bool DvdPipeline::StepFrame() {
 void DvdPipeline::EndStill() { EndDvdStill(source_); }
 
 void DvdPipeline::SetChannelMix(std::vector<std::vector<float>> rows) {
-  int channels = 0;
-  {
-    std::lock_guard guard(mixLock_);
-    mix_ = std::move(rows);
-    channels = channels_;
-  }
-  if (channels > 0) ApplyChannelMix(channels);
+  std::lock_guard guard(mixLock_);
+  mix_ = std::move(rows);
 }
 
-void DvdPipeline::ApplyChannelMix(int channels) {
-  std::vector<std::vector<float>> rows;
-  {
-    std::lock_guard guard(mixLock_);
-    channels_ = channels;
-    rows = mix_;
+void DvdPipeline::SetMixChannels(int channels) {
+  std::lock_guard guard(mixLock_);
+  channels_ = channels;
+}
+
+GstBuffer* DvdPipeline::Mix(GstBuffer* buffer) {
+  std::unique_lock guard(mixLock_);
+  const auto channels = static_cast<std::size_t>(std::max(channels_, 0));
+  const bool fits = channels >= 2 && mix_.size() == 2 &&
+                    std::all_of(mix_.begin(), mix_.end(), [channels](const auto& row) { return row.size() == channels; });
+  if (!fits) return buffer;
+  buffer = gst_buffer_make_writable(buffer);
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return buffer;
+  // Left and right become the rows' sums; the other channels fall silent,
+  // so the stereo downmix after this carries the mix alone.
+  auto* samples = reinterpret_cast<float*>(map.data);
+  const std::size_t frames = map.size / (sizeof(float) * channels);
+  for (std::size_t f = 0; f < frames; ++f) {
+    float* frame = samples + f * channels;
+    float out[2] = {0, 0};
+    for (std::size_t row = 0; row < 2; ++row)
+      for (std::size_t c = 0; c < channels; ++c) out[row] += mix_[row][c] * frame[c];
+    frame[0] = out[0];
+    frame[1] = out[1];
+    std::fill(frame + 2, frame + channels, 0.0f);
   }
-  const bool fits = rows.size() == 2 && std::all_of(rows.begin(), rows.end(), [channels](const auto& row) {
-                      return static_cast<int>(row.size()) == channels;
-                    });
-  GValue matrix = G_VALUE_INIT;
-  g_value_init(&matrix, GST_TYPE_ARRAY);
-  // An empty matrix is the converter's own stereo mix.
-  if (fits) {
-    for (const std::vector<float>& row : rows) {
-      GValue line = G_VALUE_INIT;
-      g_value_init(&line, GST_TYPE_ARRAY);
-      for (float gain : row) {
-        GValue v = G_VALUE_INIT;
-        g_value_init(&v, G_TYPE_FLOAT);
-        g_value_set_float(&v, gain);
-        gst_value_array_append_and_take_value(&line, &v);
-      }
-      gst_value_array_append_and_take_value(&matrix, &line);
-    }
-  }
-  g_object_set_property(G_OBJECT(mixer_), "mix-matrix", &matrix);
-  g_value_unset(&matrix);
+  gst_buffer_unmap(buffer, &map);
+  return buffer;
 }
 
 std::pair<int, int> DvdPipeline::VideoSize() const {

@@ -61,8 +61,10 @@ class DvdPipeline {
   // Puts the parser and decoder for `caps` between the source's audio pad
   // and the audio queue; runs on the source's task.
   void ReplaceAudioDecoder(GstCaps* caps);
-  // Gives the channel converter the mix for a stream of `channels`.
-  void ApplyChannelMix(int channels);
+  // The channel mix on the audio branch's streaming thread: the stream's
+  // channel count from its caps, then each buffer mixed (float samples).
+  void SetMixChannels(int channels);
+  GstBuffer* Mix(GstBuffer* buffer);
 
   GstElement* pipeline_ = nullptr;
   GstElement* source_ = nullptr;
@@ -74,7 +76,7 @@ class DvdPipeline {
   GstElement* kovalmo_ = nullptr;
   GstElement* videoSink_ = nullptr;
   GstElement* audioSink_ = nullptr;
-  GstElement* mixer_ = nullptr;  // the audio converter that applies the channel mix
+  GstElement* mixer_ = nullptr;  // float samples with all the stream's channels: the mix's place
 
   mutable std::mutex mixLock_;
   std::vector<std::vector<float>> mix_;

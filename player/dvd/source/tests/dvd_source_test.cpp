@@ -233,8 +233,8 @@ class DvdSourceTest : public ::testing::Test {
 
   // Runs `reader` to its end (or `timeout`); `whilePlaying` runs on the
   // test thread once the pipeline was asked to play.
-  // The video sink syncs when `realTime` is set: the subpicture branch runs
-  // on its own thread and may otherwise come after the pictures are drawn.
+  // The sinks sync when `realTime` is set: the subpicture branch runs on its
+  // own thread and may otherwise come after the pictures are drawn.
   RunResult Run(std::unique_ptr<PackReader> owned, std::chrono::seconds timeout,
                 const std::function<void(DvdPipeline&)>& whilePlaying, bool realTime = false,
                 double rate = 1.0) {
@@ -245,7 +245,7 @@ class DvdSourceTest : public ::testing::Test {
     GstCaps* audioCaps = gst_caps_from_string(
         "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int)2, rate=(int)48000");
     g_object_set(videoSink, "caps", videoCaps, "sync", realTime ? TRUE : FALSE, nullptr);
-    g_object_set(audioSink, "caps", audioCaps, "sync", FALSE, nullptr);
+    g_object_set(audioSink, "caps", audioCaps, "sync", realTime ? TRUE : FALSE, nullptr);
     gst_caps_unref(videoCaps);
     gst_caps_unref(audioCaps);
     GstAppSinkCallbacks callbacks{};
@@ -587,6 +587,87 @@ TEST_F(DvdSourceTest, ResetStopStartsTheDiscAgainFromItsBeginning) {
   const std::size_t first = r.video.size() - once.video.size();
   for (std::size_t i = 0; i < once.video.size(); ++i)
     ASSERT_EQ(r.video[first + i].data, once.video[i].data) << "picture " << i << " after the restart";
+}
+
+// Mean absolute sample of one channel (0 left, 1 right) of interleaved
+// stereo S16 from `from` to `to`.
+double Level(const std::vector<Sample>& audio, int channel, GstClockTime from, GstClockTime to) {
+  double sum = 0;
+  std::size_t n = 0;
+  for (const Sample& s : audio) {
+    if (s.pts < from || s.pts >= to) continue;
+    for (std::size_t i = static_cast<std::size_t>(channel) * 2; i + 1 < s.data.size(); i += 4) {
+      int16_t v;
+      std::memcpy(&v, &s.data[i], 2);
+      sum += std::abs(static_cast<double>(v));
+      ++n;
+    }
+  }
+  return n ? sum / static_cast<double>(n) : 0;
+}
+
+TEST_F(DvdSourceTest, ChannelMixTakesEffectAndAMatrixThatDoesNotFitIsIgnored) {
+  const auto play = [this](std::vector<std::vector<float>> before, std::vector<std::vector<float>> later) {
+    return Run(
+        // About 4.5 s of the title.
+        std::make_unique<ScriptedReader>(std::vector<Step>{Event(PackEvent::Kind::AudioStreamChange, 0),
+                                                           Blocks{kTitleVob, 0, 530}}),
+        std::chrono::seconds(60),
+        [before, later](DvdPipeline& p) {
+          p.SetChannelMix(before);
+          if (later.empty()) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+          p.SetChannelMix(later);
+        },
+        true);
+  };
+  // The AC-3 stream is a stereo tone. Only the right input to the left
+  // output, nothing to the right from the start; after 2 s of real time the
+  // plain mix again. A matrix for 3 channels does not fit a stereo stream.
+  const RunResult mixed = play({{0, 1}, {0, 0}}, {{1, 0}, {0, 1}});
+  const RunResult unfit = play({{1, 0, 0}, {0, 1, 0}}, {});
+  ASSERT_TRUE(mixed.ended) << mixed.error;
+  ASSERT_TRUE(unfit.ended) << unfit.error;
+  const GstClockTime t0 = mixed.video.front().pts;
+  EXPECT_GT(Level(mixed.audio, 0, t0 + GST_SECOND / 2, t0 + 3 * GST_SECOND / 2), 1000);
+  EXPECT_LT(Level(mixed.audio, 1, t0 + GST_SECOND / 2, t0 + 3 * GST_SECOND / 2), 10);
+  EXPECT_GT(Level(mixed.audio, 1, t0 + 3 * GST_SECOND, t0 + 4 * GST_SECOND), 1000);
+  const GstClockTime u0 = unfit.video.front().pts;
+  EXPECT_GT(Level(unfit.audio, 0, u0 + GST_SECOND / 2, u0 + 2 * GST_SECOND), 1000);
+  EXPECT_GT(Level(unfit.audio, 1, u0 + GST_SECOND / 2, u0 + 2 * GST_SECOND), 1000);
+}
+
+TEST_F(DvdSourceTest, FrameStepWhilePausedShowsTheNextPictures) {
+  GstElement* videoSink = gst_element_factory_make("appsink", "Video Renderer");
+  GstElement* audioSink = gst_element_factory_make("appsink", "audio-sink");
+  g_object_set(audioSink, "sync", FALSE, nullptr);
+  std::string error;
+  std::unique_ptr<DvdPipeline> p = DvdPipeline::Build(
+      std::make_unique<ScriptedReader>(std::vector<Step>{Blocks{kTitleVob}}), videoSink, audioSink, &error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_FALSE(p->StepFrame()) << "stepping is for a paused picture";
+  ASSERT_TRUE(p->Pause());
+  ASSERT_NE(gst_element_get_state(p->pipeline(), nullptr, nullptr, 30 * GST_SECOND), GST_STATE_CHANGE_FAILURE);
+  // The picture a paused sink holds.
+  const auto shown = [videoSink] {
+    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(videoSink), 10 * GST_SECOND);
+    if (!sample) return GST_CLOCK_TIME_NONE;
+    const GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+    gst_sample_unref(sample);
+    return pts;
+  };
+  const GstClockTime first = shown();
+  ASSERT_NE(first, GST_CLOCK_TIME_NONE);
+  EXPECT_EQ(p->VideoSize(), std::make_pair(720, 576));
+  GstBus* bus = gst_element_get_bus(p->pipeline());
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(p->StepFrame());
+    GstMessage* done = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_STEP_DONE);
+    ASSERT_TRUE(done) << "step " << i;
+    gst_message_unref(done);
+    EXPECT_EQ(shown(), first + static_cast<GstClockTime>(i) * kFrame) << "step " << i;
+  }
+  gst_object_unref(bus);
 }
 
 }  // namespace
