@@ -126,6 +126,8 @@ CDvdVideoWindow::CDvdVideoWindow(EngineHost& host, DvdWindowClient& client)
   cursorTimer_ = new QTimer(this);
   connect(cursorTimer_, &QTimer::timeout, this, &CDvdVideoWindow::OnCursorTimer);
 
+  // The program's icon, as the main window carries it.
+  if (const QWidget* mainWindow = host_.MainWindow()) setWindowIcon(mainWindow->windowIcon());
   const QRect main = host_.MainWindow() ? host_.MainWindow()->frameGeometry() : QRect();
   setGeometry(InitialWindowRect(WorkAreaOf(host_.MainWindow(), this), main));
 }

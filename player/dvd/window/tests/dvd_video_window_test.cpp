@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QPointer>
 #include <QScreen>
 #include <QTest>
@@ -74,6 +75,9 @@ class DvdVideoWindowTest : public ::testing::Test {
 
   void SetUp() override {
     host.main.setGeometry(200, 600, 400, 120);
+    QPixmap icon(16, 16);
+    icon.fill(Qt::red);
+    host.main.setWindowIcon(QIcon(icon));
     host.main.show();
     window = std::make_unique<TestWindow>(host, client);
     window->SetClock([this] { return now; });
@@ -107,6 +111,7 @@ class DvdVideoWindowTest : public ::testing::Test {
 TEST_F(DvdVideoWindowTest, StartsHiddenAsEventWindowAboveTheMainWindow) {
   EXPECT_EQ(window->objectName(), "EventWindow");
   EXPECT_EQ(window->windowTitle(), "Video Window");
+  EXPECT_EQ(window->windowIcon().cacheKey(), host.main.windowIcon().cacheKey());
   EXPECT_FALSE(window->isVisible());
   EXPECT_FALSE(window->geometry().isEmpty());
   EXPECT_LE(window->geometry().bottom(), host.main.frameGeometry().top());
