@@ -147,10 +147,14 @@ check_mouse() {  # half|original|double|full
   esac
   sleep 0.5
   picture_in_window "$dvd"
+  local want
   case $size in
-    original) [[ $WIDTH == 720 && $HEIGHT == 576 ]] || fail "'n' left the window ${WIDTH}x$HEIGHT" ;;
-    full) [[ $WIDTH == 1600 && $HEIGHT == 1200 ]] || fail "'m' left the window ${WIDTH}x$HEIGHT" ;;
+    half) want=360x288 ;;
+    original) want=720x576 ;;
+    double) want=1440x1152 ;;
+    full) want=1600x1200 ;;
   esac
+  [[ ${WIDTH}x$HEIGHT == "$want" ]] || fail "$size: the window is ${WIDTH}x$HEIGHT, not $want"
   for b in 3 2; do
     read -r x0 y0 x1 y1 <<<"${buttons[$((b - 1))]}"
     read -r wx wy < <(to_window $(((x0 + x1) / 2)) $(((y0 + y1) / 2)))
