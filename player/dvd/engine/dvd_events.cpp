@@ -42,10 +42,14 @@ void DvdEventQueue::Post(DvdEvent event) {
   if (wake) wake();
 }
 
-bool DvdEventQueue::Take(DvdEvent& event) {
+bool DvdEventQueue::Take(DvdEvent& event, int64_t nowMs, int64_t* waitMs) {
   std::lock_guard guard(lock_);
   if (events_.empty()) {
     wakePending_ = false;
+    return false;
+  }
+  if (events_.front().dueMs > nowMs) {
+    if (waitMs) *waitMs = events_.front().dueMs - nowMs;
     return false;
   }
   event = std::move(events_.front());
@@ -53,9 +57,25 @@ bool DvdEventQueue::Take(DvdEvent& event) {
   return true;
 }
 
+void DvdEventQueue::MakeAllDue() {
+  std::lock_guard guard(lock_);
+  for (DvdEvent& e : events_) e.dueMs = 0;
+}
+
 NavEventTranslator::NavEventTranslator(Navigator& navigator, DvdEventQueue& queue,
-                                       std::function<int64_t()> nowMs)
-    : navigator_(navigator), queue_(queue), nowMs_(std::move(nowMs)) {}
+                                       std::function<int64_t()> nowMs, std::function<int64_t()> delayMs)
+    : navigator_(navigator), queue_(queue), nowMs_(std::move(nowMs)), delayMs_(std::move(delayMs)) {}
+
+int64_t NavEventTranslator::NextDue() const {
+  // Never before an earlier event: the queue stays in disc order.
+  const int64_t delay = delayMs_ ? std::max<int64_t>(delayMs_(), 0) : 0;
+  return std::max(lastDueMs_, Now() + delay);
+}
+
+void NavEventTranslator::Post(int code, int64_t param1, int64_t param2) {
+  lastDueMs_ = NextDue();
+  queue_.Post({code, param1, param2, {}, lastDueMs_});
+}
 
 void NavEventTranslator::Observe(const NavEvent& event) {
   using K = NavEvent::Kind;
@@ -65,9 +85,14 @@ void NavEventTranslator::Observe(const NavEvent& event) {
       // param1 1: the user may end this still (no buttons wait for a choice).
       const int64_t skippable = navigator_.CurrentButton() == 0 ? 1 : 0;
       const int64_t seconds = event.still.seconds >= kInfiniteStill ? int64_t{0xFFFFFFFF} : event.still.seconds;
-      queue_.Post({kEventStillOn, skippable, seconds, {}});
+      Post(kEventStillOn, skippable, seconds);
     }
     return;
+  }
+  if (event.kind == K::HopChannel) {
+    queue_.MakeAllDue();
+    lastDueMs_ = 0;
+    lastTimeDueMs_ = 0;
   }
   switch (event.kind) {
     case K::NavPacket:
@@ -77,7 +102,7 @@ void NavEventTranslator::Observe(const NavEvent& event) {
     case K::Stop:
       if (inStill_) {
         inStill_ = false;
-        queue_.Post({kEventStillOff, 0, 0, {}});
+        Post(kEventStillOff, 0);
       }
       break;
     default: break;
@@ -89,44 +114,42 @@ void NavEventTranslator::Observe(const NavEvent& event) {
     case K::Stop:
       if (domain_ != Domain::Stop) {
         domain_ = Domain::Stop;
-        queue_.Post({kEventDomainChange, static_cast<int64_t>(Domain::Stop), 0, {}});
+        Post(kEventDomainChange, static_cast<int64_t>(Domain::Stop));
       }
       break;
-    case K::NoFirstPlay: queue_.Post({kEventNoFirstPlay, 0, 0, {}}); break;
+    case K::NoFirstPlay: Post(kEventNoFirstPlay, 0); break;
     default: break;
   }
 }
 
 void NavEventTranslator::FollowPosition(bool withTime) {
-  if (withTime) {
-    // A VOBU lasts about half a second: the position is asked at most a few
-    // times a second whatever the disc does.
-    const int64_t now = nowMs_ ? nowMs_() : 0;
-    if (polled_ && now - lastPollMs_ < kTimeIntervalMs) return;
-    polled_ = true;
-    lastPollMs_ = now;
-  }
   const PlaybackPosition pos = navigator_.Position();
   if (pos.domain != domain_ && pos.domain != Domain::None) {
     domain_ = pos.domain;
-    queue_.Post({kEventDomainChange, static_cast<int64_t>(pos.domain), 0, {}});
+    Post(kEventDomainChange, static_cast<int64_t>(pos.domain));
   }
   if (pos.domain != Domain::Title || pos.title <= 0) return;
   if (pos.title != title_) {
     title_ = pos.title;
     chapter_ = 0;
     lastTimeSeconds_ = -1;
-    queue_.Post({kEventTitleChange, pos.title, 0, {}});
+    Post(kEventTitleChange, pos.title);
   }
   if (pos.chapter > 0 && pos.chapter != chapter_) {
     chapter_ = pos.chapter;
-    queue_.Post({kEventChapterStart, pos.chapter, 0, {}});
+    Post(kEventChapterStart, pos.chapter);
   }
   if (!withTime) return;
   const Hmsf time = Hmsf::FromTime90k(pos.time90k);
   if (time.TotalSeconds() == lastTimeSeconds_) return;
+  // A few times a second of what is shown at most, however fast the disc is
+  // read (after a jump) or run through (scans).
+  const int64_t due = NextDue();
+  if (timePosted_ && due - lastTimeDueMs_ < kTimeIntervalMs) return;
+  timePosted_ = true;
+  lastTimeDueMs_ = due;
   lastTimeSeconds_ = time.TotalSeconds();
-  queue_.Post({kEventCurrentTime, time.Packed(), 0, {}});
+  Post(kEventCurrentTime, time.Packed());
 }
 
 }  // namespace solvanta::dvd

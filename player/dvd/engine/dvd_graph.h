@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QSize>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,9 @@ class DvdGraph {
   virtual bool SetBrightness(int brightness) = 0;
   // The user acted during a still: it ends now.
   virtual void EndStill() = 0;
+  // How far the picture on screen runs behind what the source has read
+  // (what the pipeline holds), in milliseconds. Any thread.
+  virtual int64_t PresentationDelayMs() const = 0;
   // Decoded picture size; nothing before the first picture.
   virtual std::optional<QSize> VideoSize() const = 0;
   // `onError` is called from any thread with the reason when the pipeline

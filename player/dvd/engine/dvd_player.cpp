@@ -42,7 +42,10 @@ constexpr int kCmdChapterBase = 45400;
 
 }  // namespace
 
-CDvdPlayer::CDvdPlayer(EngineHost& host, Parts parts) : host_(host), parts_(std::move(parts)) {}
+CDvdPlayer::CDvdPlayer(EngineHost& host, Parts parts) : host_(host), parts_(std::move(parts)) {
+  dueTimer_.setSingleShot(true);
+  QObject::connect(&dueTimer_, &QTimer::timeout, [this] { OnGraphNotify(); });
+}
 
 CDvdPlayer::~CDvdPlayer() {
   *alive_ = false;
@@ -53,6 +56,8 @@ void CDvdPlayer::Teardown() {
   // The pipeline (and with it the source's task, the only other user of the
   // navigator and the translator) ends before anything it reaches goes.
   dialogs_.reset();
+  dueTimer_.stop();
+  graphForTask_ = nullptr;
   graph_.reset();
   events_.SetWake({});
   if (window_) {
@@ -123,7 +128,10 @@ bool CDvdPlayer::BuildGraph(const std::string& path) {
   }
 
   CreateVideoWindow();
-  translator_ = std::make_unique<dvd::NavEventTranslator>(*navigator_, events_, parts_.nowMs);
+  translator_ = std::make_unique<dvd::NavEventTranslator>(*navigator_, events_, parts_.nowMs, [this] {
+    dvd::DvdGraph* graph = graphForTask_.load();
+    return graph ? graph->PresentationDelayMs() : int64_t{0};
+  });
   dvd::NavEventTranslator* translator = translator_.get();
   auto reader = std::make_unique<dvd::NavigatorPackReader>(
       *navigator_, [translator](const dvd::NavEvent& event) { translator->Observe(event); });
@@ -138,6 +146,7 @@ bool CDvdPlayer::BuildGraph(const std::string& path) {
     }
     return false;
   }
+  graphForTask_ = graph_.get();
   dvd::DvdEventQueue* queue = &events_;
   graph_->SetErrorHandler([queue](const std::string& text) {
     queue->Post({dvd::kEventErrorAbort, 0, 0, text});
@@ -173,7 +182,14 @@ bool CDvdPlayer::SetDirectory(const QString& path) {
 
 qint64 CDvdPlayer::GetTitleLengthSeconds() const {
   if (!navigator_) return 0;
+  // The length of the title shown: the navigator may already read a menu
+  // or the next title.
   const dvd::PlaybackPosition pos = navigator_->Position();
+  if (pos.title > 0 && pos.title == title_ && pos.length90k > 0) {
+    lengthTitle_ = pos.title;
+    lengthSeconds_ = pos.length90k / 90000;
+  }
+  if (title_ > 0 && lengthTitle_ == title_) return lengthSeconds_;
   return pos.length90k > 0 ? pos.length90k / 90000 : 0;
 }
 
@@ -186,11 +202,15 @@ void CDvdPlayer::OnGraphNotify() {
   handlingEvents_ = true;
   const std::shared_ptr<bool> alive = alive_;
   dvd::DvdEvent event;
-  while (events_.Take(event)) {
+  int64_t waitMs = 0;
+  while (events_.Take(event, parts_.nowMs ? parts_.nowMs() : INT64_MAX, &waitMs)) {
     HandleEvent(event);
     if (!*alive) return;
+    waitMs = 0;
   }
   handlingEvents_ = false;
+  // The next event belongs to a picture not shown yet.
+  if (waitMs > 0) dueTimer_.start(static_cast<int>(std::min<int64_t>(waitMs, 10000)));
 }
 
 void CDvdPlayer::StopAfterError() {
@@ -391,13 +411,35 @@ void CDvdPlayer::ScanBackward(double rate) {
   if (graph_->Scan(-std::abs(rate))) state_ = kScanning;
 }
 
+bool CDvdPlayer::ShownChapterIsReadChapter() const {
+  return title_ > 0 && chapter_ > 0 && navigator_->Position().title == title_;
+}
+
 void CDvdPlayer::NextChapter() {
   if (state_ != kPlaying || !navigator_) return;
+  // The navigator reads ahead of the picture on screen, by more than a short
+  // chapter: the next chapter is the one after the chapter shown.
+  if (ShownChapterIsReadChapter() && chapter_ < navigator_->ChapterCount(title_)) {
+    if (!navigator_->Allows(dvd::UserOp::NextProgram)) {
+      host_.OnOperationProhibited();
+      return;
+    }
+    if (Done(navigator_->PlayChapter(title_, chapter_ + 1))) AfterJump();
+    return;
+  }
   if (Done(navigator_->NextChapter())) AfterJump();
 }
 
 void CDvdPlayer::PreviousChapter() {
   if (state_ != kPlaying || !navigator_) return;
+  if (ShownChapterIsReadChapter() && chapter_ > 1) {
+    if (!navigator_->Allows(dvd::UserOp::PreviousOrTopProgram)) {
+      host_.OnOperationProhibited();
+      return;
+    }
+    if (Done(navigator_->PlayChapter(title_, chapter_ - 1))) AfterJump();
+    return;
+  }
   if (Done(navigator_->PreviousChapter())) AfterJump();
 }
 

@@ -5,6 +5,8 @@
 // own state on the user-interface thread and the player's commands into
 // navigator and pipeline calls.
 #include <QString>
+#include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -158,6 +160,9 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   // A jump the user asked for worked: a still waiting for the user ends.
   void AfterJump();
   void RepaintMain();
+  // The chapter events report the chapter on screen; true while the
+  // navigator still reads in that chapter's title.
+  bool ShownChapterIsReadChapter() const;
   std::optional<QSize> NativeVideoSize() const;
   // Shows a message; false when the engine was deleted while it was up.
   bool Message(const QString& text, const QString& caption, bool ownedByWindow,
@@ -179,11 +184,18 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   int chapter_ = 0;
   dvd::Hmsf time_;
   bool handlingEvents_ = false;
+  // The length of the title shown, kept while the navigator reads on.
+  mutable int lengthTitle_ = 0;
+  mutable qint64 lengthSeconds_ = 0;
 
   dvd::DvdEventQueue events_;
   std::unique_ptr<dvd::LockedNavigator> navigator_;
   std::unique_ptr<dvd::NavEventTranslator> translator_;
   std::unique_ptr<dvd::DvdGraph> graph_;
+  // The graph as the source's task sees it (for the presentation delay).
+  std::atomic<dvd::DvdGraph*> graphForTask_{nullptr};
+  // Wakes the event loop when the next event's picture is due.
+  QTimer dueTimer_;
   std::unique_ptr<DvdWindow> window_;
   std::unique_ptr<dvd::DiscInfo> info_;
   std::unique_ptr<dvd::BookmarkKeeper> bookmarks_;

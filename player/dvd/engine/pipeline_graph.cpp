@@ -13,6 +13,7 @@ double GainForLevel(int level) {
 }
 
 PipelineGraph::PipelineGraph(std::unique_ptr<DvdPipeline> pipeline) : pipeline_(std::move(pipeline)) {
+  videoQueue_ = gst_bin_get_by_name(GST_BIN(pipeline_->pipeline()), "video-queue");
   GstBus* bus = gst_element_get_bus(pipeline_->pipeline());
   gst_bus_set_sync_handler(
       bus,
@@ -36,6 +37,7 @@ PipelineGraph::PipelineGraph(std::unique_ptr<DvdPipeline> pipeline) : pipeline_(
 PipelineGraph::~PipelineGraph() {
   // The pipeline ends (its threads with it) before the handler goes.
   GstBus* bus = gst_element_get_bus(pipeline_->pipeline());
+  if (videoQueue_) gst_object_unref(videoQueue_);
   pipeline_.reset();
   gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
   gst_object_unref(bus);
@@ -97,6 +99,15 @@ bool PipelineGraph::SetBrightness(int brightness) {
   }
   gst_object_unref(decoder);
   return range != nullptr;
+}
+
+int64_t PipelineGraph::PresentationDelayMs() const {
+  // The packs waiting before Kovalmo are what the navigator has read but
+  // not yet shown; the decoder holds only a picture or two more.
+  if (!videoQueue_) return 0;
+  guint64 level = 0;
+  g_object_get(videoQueue_, "current-level-time", &level, nullptr);
+  return static_cast<int64_t>(level / GST_MSECOND);
 }
 
 std::optional<QSize> PipelineGraph::VideoSize() const {

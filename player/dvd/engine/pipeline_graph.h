@@ -34,6 +34,7 @@ class PipelineGraph final : public DvdGraph {
   bool HasColourControls() const override;
   bool SetBrightness(int brightness) override;
   void EndStill() override { pipeline_->EndStill(); }
+  int64_t PresentationDelayMs() const override;
   std::optional<QSize> VideoSize() const override;
   void SetErrorHandler(std::function<void(const std::string&)> onError) override;
 
@@ -41,6 +42,7 @@ class PipelineGraph final : public DvdGraph {
   GstElement* Decoder() const;
 
   std::unique_ptr<DvdPipeline> pipeline_;
+  GstElement* videoQueue_ = nullptr;
   int volume_ = 0;
   int balance_ = 0;
   std::mutex errorLock_;

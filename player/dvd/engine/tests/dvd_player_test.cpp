@@ -69,7 +69,7 @@ class DvdPlayerTest : public ::testing::Test {
     };
     parts.hasAudioDecoder = hasAudioDecoder_;
     parts.messages = &messages_;
-    parts.nowMs = [] { return int64_t{0}; };
+    parts.nowMs = [this] { return now_; };
     return std::make_unique<CDvdPlayer>(host_, std::move(parts));
   }
 
@@ -89,6 +89,7 @@ class DvdPlayerTest : public ::testing::Test {
   dvd::FakeHost host_;
   dvd::RecordingMessages messages_;
   std::vector<std::string> openedPaths_;
+  int64_t now_ = 1000;
   bool refuseDisc_ = false;
   bool graphError_ = false;
   bool decoderMissing_ = false;
@@ -446,6 +447,41 @@ TEST_F(DvdPlayerTest, ChapterAndTitleJumps) {
   nav_->calls.clear();
   player_->NextChapter();
   EXPECT_TRUE(nav_->calls.empty());
+}
+
+TEST_F(DvdPlayerTest, ChapterKeysCountFromTheChapterShown) {
+  OpenAndPlay();
+  // The navigator has read on into chapter 3 while chapter 2 is on screen.
+  nav_->position.chapter = 3;
+  Deliver({{dvd::kEventTitleChange, 1, 0, {}}, {dvd::kEventChapterStart, 2, 0, {}}});
+  player_->NextChapter();
+  player_->PreviousChapter();
+  Deliver({{dvd::kEventChapterStart, 12, 0, {}}});
+  player_->NextChapter();  // the last chapter: the navigator's own rule
+  Deliver({{dvd::kEventChapterStart, 1, 0, {}}});
+  player_->PreviousChapter();
+  EXPECT_EQ(nav_->calls, (std::vector<std::string>{"PlayChapter 1 3", "PlayChapter 1 1", "NextChapter",
+                                                   "PreviousChapter"}));
+  nav_->calls.clear();
+  nav_->forbidden = dvd::Bit(dvd::UserOp::NextProgram);
+  Deliver({{dvd::kEventChapterStart, 2, 0, {}}});
+  player_->NextChapter();
+  EXPECT_TRUE(nav_->calls.empty());
+  EXPECT_EQ(host_.prohibited, 1);
+}
+
+TEST_F(DvdPlayerTest, EventsWaitUntilTheirPictureIsShown) {
+  OpenAndPlay();
+  player_->events().Post({dvd::kEventChapterStart, 2, 0, {}, now_ + 500});
+  player_->events().Post({dvd::kEventChapterStart, 3, 0, {}, now_ + 900});
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 0);
+  now_ += 500;
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 2);
+  now_ += 400;
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 3);
 }
 
 TEST_F(DvdPlayerTest, SkipClampsToTheTitleAndMovesTheTimeOnlyWhenTheJumpWorked) {

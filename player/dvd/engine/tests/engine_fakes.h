@@ -31,6 +31,7 @@ class FakeGraph : public DvdGraph {
   int volume = 0;
   int balance = 0;
   std::optional<QSize> size;
+  int64_t delayMs = 0;
   std::function<void(const std::string&)> onError;
 
   bool Run() override { return Note("Run"); }
@@ -63,6 +64,7 @@ class FakeGraph : public DvdGraph {
   bool HasColourControls() const override { return colourControls; }
   bool SetBrightness(int b) override { return Note("Brightness " + std::to_string(b)); }
   void EndStill() override { log_->push_back("EndStill"); }
+  int64_t PresentationDelayMs() const override { return delayMs; }
   std::optional<QSize> VideoSize() const override { return size; }
   void SetErrorHandler(std::function<void(const std::string&)> handler) override { onError = std::move(handler); }
 

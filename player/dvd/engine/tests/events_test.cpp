@@ -140,6 +140,40 @@ TEST_F(TranslatorTest, StillsAndTheEndOfTheProgram) {
   EXPECT_EQ(events[4].param1, static_cast<int>(Domain::Stop));
 }
 
+TEST(TranslatorDelayTest, EventsAreDueWhenThePipelineHasShownWhatWasRead) {
+  FakeNavigator nav;
+  DvdEventQueue queue;
+  int64_t now = 1000;
+  int64_t delay = 2000;
+  NavEventTranslator translator(nav, queue, [&] { return now; }, [&] { return delay; });
+  nav.position = {Domain::Title, 1, 1, 1, 1, 0, 0};
+  translator.Observe(Of(NavEvent::Kind::CellChange));
+  now = 1100;
+  delay = 500;  // less buffered now, yet never due before the earlier event
+  nav.position.chapter = 2;
+  translator.Observe(Of(NavEvent::Kind::CellChange));
+  DvdEvent e;
+  int64_t wait = 0;
+  EXPECT_FALSE(queue.Take(e, 2999, &wait));
+  EXPECT_EQ(wait, 1);
+  ASSERT_TRUE(queue.Take(e, 3000, &wait));
+  EXPECT_EQ(e.code, kEventDomainChange);
+  ASSERT_TRUE(queue.Take(e, 3000, &wait));
+  ASSERT_TRUE(queue.Take(e, 3000, &wait));
+  EXPECT_EQ(e.code, kEventChapterStart);
+  EXPECT_EQ(e.param1, 1);
+  ASSERT_TRUE(queue.Take(e, 3000, &wait));
+  EXPECT_EQ(e.param1, 2);
+
+  // A jump drops what was buffered: what is waiting is due at once.
+  nav.position.chapter = 3;
+  translator.Observe(Of(NavEvent::Kind::CellChange));
+  EXPECT_FALSE(queue.Take(e, now, &wait));
+  translator.Observe(Of(NavEvent::Kind::HopChannel));
+  ASSERT_TRUE(queue.Take(e, now, &wait));
+  EXPECT_EQ(e.param1, 3);
+}
+
 TEST(RenderStatusTest, ReportLinesInOrder) {
   RenderStatus s;
   EXPECT_EQ(RenderStatusReport(s), QString());
