@@ -371,7 +371,7 @@ void CDvdVideoWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CDvdVideoWindow::ShowContextMenu(QPoint globalPos) {
-  const std::unique_ptr<QMenu> menu = BuildMenu(DvdContextMenu(client_.MenuSnapshot(), fullScreen_), this);
+  std::unique_ptr<QMenu> menu = BuildMenu(DvdContextMenu(client_.MenuSnapshot(), fullScreen_), this);
   menu->setObjectName(QStringLiteral("DVDMENU"));
   // Items of the pop-ups count as well as those of the menu itself.
   std::optional<int> chosen;
@@ -379,7 +379,14 @@ void CDvdVideoWindow::ShowContextMenu(QPoint globalPos) {
     if (!action->data().isValid()) continue;
     connect(action, &QAction::triggered, menu.get(), [&chosen, action] { chosen = action->data().toInt(); });
   }
+  // The menu runs its own event loop, in which the engine may let go of the
+  // window; its deletion then takes the menu (a child) with it.
+  const QPointer<CDvdVideoWindow> self = this;
   menu->exec(globalPos);
+  if (!self) {
+    (void)menu.release();
+    return;
+  }
   if (chosen && Reporting()) client_.OnWindowCommand(*chosen);
 }
 

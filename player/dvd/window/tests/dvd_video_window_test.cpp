@@ -409,5 +409,25 @@ TEST_F(DvdVideoWindowTest, ReleasedWindowGoesQuietAndIsDeletedLater) {
   EXPECT_FALSE(alive);
 }
 
+// The context menu runs a nested event loop; the engine may let go of the
+// window inside it (another file opened through the single-instance hand-off).
+TEST_F(DvdVideoWindowTest, WindowReleasedWhileItsMenuIsOpen) {
+  std::unique_ptr<DvdWindow> handle = CreateDvdVideoWindow(host, client);
+  const QPointer<QWidget> alive = handle->widget();
+  handle->ShowOnFirstPlay();
+  bool menuShown = false;
+  QTimer::singleShot(0, [&] {
+    menuShown = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+    handle.reset();
+  });
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(20, 20), Qt::RightButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(alive, &release);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menuShown);
+  EXPECT_FALSE(alive);
+  EXPECT_TRUE(client.commands.empty());
+}
+
 }  // namespace
 }  // namespace solvanta
