@@ -361,10 +361,11 @@ void CDvdVideoWindow::mouseReleaseEvent(QMouseEvent* event) {
   if (fullScreen_) NoteMouseActivity();
   if (!Reporting()) return;
   if (event->button() == Qt::LeftButton) {
+    const QPointer<CDvdVideoWindow> self = this;
     if (const std::optional<QPoint> point = ToPicture(event->position().toPoint()))
       client_.ActivateAtPosition(*point);
-    // The activation may have closed the disc.
-    if (Reporting()) ToggleWindowOrder();
+    // The activation may have closed the disc, even deleted the window.
+    if (self && Reporting()) ToggleWindowOrder();
   } else if (event->button() == Qt::RightButton) {
     ShowContextMenu(event->globalPosition().toPoint());
   }
