@@ -62,9 +62,25 @@ void DvdEventQueue::MakeAllDue() {
   for (DvdEvent& e : events_) e.dueMs = 0;
 }
 
+void DvdEventQueue::Clear() {
+  std::lock_guard guard(lock_);
+  events_.clear();
+}
+
 NavEventTranslator::NavEventTranslator(Navigator& navigator, DvdEventQueue& queue,
                                        std::function<int64_t()> nowMs, std::function<int64_t()> delayMs)
     : navigator_(navigator), queue_(queue), nowMs_(std::move(nowMs)), delayMs_(std::move(delayMs)) {}
+
+void NavEventTranslator::Reset() {
+  domain_ = Domain::None;
+  title_ = 0;
+  chapter_ = 0;
+  inStill_ = false;
+  lastTimeSeconds_ = -1;
+  lastDueMs_ = 0;
+  lastTimeDueMs_ = 0;
+  timePosted_ = false;
+}
 
 int64_t NavEventTranslator::NextDue() const {
   // Never before an earlier event: the queue stays in disc order.

@@ -62,6 +62,8 @@ class DvdEventQueue {
   bool Take(DvdEvent& event, int64_t nowMs = INT64_MAX, int64_t* waitMs = nullptr);
   // What was read before a jump is dropped downstream: its events are due now.
   void MakeAllDue();
+  // Forgets every event not taken yet.
+  void Clear();
 
  private:
   std::mutex lock_;
@@ -84,6 +86,8 @@ class NavEventTranslator {
                      std::function<int64_t()> delayMs = {});
 
   void Observe(const NavEvent& event);
+  // The disc starts again from the beginning: nothing is known of it.
+  void Reset();
 
  private:
   void FollowPosition(bool withTime);

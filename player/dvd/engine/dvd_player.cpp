@@ -133,6 +133,12 @@ bool CDvdPlayer::BuildGraph(const std::string& path) {
     return graph ? graph->PresentationDelayMs() : int64_t{0};
   });
   dvd::NavEventTranslator* translator = translator_.get();
+  dvd::DvdEventQueue* queue = &events_;
+  // What was read before a reset stop never shows: its events go with it.
+  navigator_->SetRestartHandler([translator, queue] {
+    translator->Reset();
+    queue->Clear();
+  });
   auto reader = std::make_unique<dvd::NavigatorPackReader>(
       *navigator_, [translator](const dvd::NavEvent& event) { translator->Observe(event); });
   bool decoderMissing = false;
@@ -147,7 +153,6 @@ bool CDvdPlayer::BuildGraph(const std::string& path) {
     return false;
   }
   graphForTask_ = graph_.get();
-  dvd::DvdEventQueue* queue = &events_;
   graph_->SetErrorHandler([queue](const std::string& text) {
     queue->Post({dvd::kEventErrorAbort, 0, 0, text});
   });

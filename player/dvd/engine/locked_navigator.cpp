@@ -52,7 +52,9 @@ NavStatus LockedNavigator::WaitSkip() {
   return With([](Navigator& n) { return n.WaitSkip(); });
 }
 NavStatus LockedNavigator::Restart() {
-  return With([](Navigator& n) { return n.Restart(); });
+  const NavStatus status = With([](Navigator& n) { return n.Restart(); });
+  if (onRestart_) onRestart_();
+  return status;
 }
 NavStatus LockedNavigator::JumpToVobu(int32_t relativeSectors) {
   return With([&](Navigator& n) { return n.JumpToVobu(relativeSectors); });

@@ -5,6 +5,7 @@
 // that holds this one stays.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -18,6 +19,9 @@ class LockedNavigator final : public Navigator {
 
   // Puts `inner` in place of the navigator inside and returns the old one.
   std::unique_ptr<Navigator> Replace(std::unique_ptr<Navigator> inner);
+  // Runs on the reading thread right after each Restart, where the blocks
+  // of the disc's new start begin (set before reading starts).
+  void SetRestartHandler(std::function<void()> handler) { onRestart_ = std::move(handler); }
 
   bool NextBlock(uint8_t* buffer, NavEvent& event) override;
   std::string LastError() const override;
@@ -67,6 +71,7 @@ class LockedNavigator final : public Navigator {
     return f(*inner_);
   }
 
+  std::function<void()> onRestart_;
   mutable std::mutex lock_;
   std::unique_ptr<Navigator> inner_;
 };

@@ -48,6 +48,13 @@ void PipelineGraph::SetErrorHandler(std::function<void(const std::string&)> onEr
   onError_ = std::move(onError);
 }
 
+bool PipelineGraph::StepFrame() {
+  // The pause before a step completes asynchronously: a step only works
+  // once the pipeline is paused.
+  gst_element_get_state(pipeline_->pipeline(), nullptr, nullptr, 500 * GST_MSECOND);
+  return pipeline_->StepFrame();
+}
+
 bool PipelineGraph::GetVolume(int* level) const {
   *level = volume_;
   return true;

@@ -23,7 +23,7 @@ class PipelineGraph final : public DvdGraph {
   bool ResetStop() override { return pipeline_->ResetStop(); }
   bool Scan(double rate) override { return pipeline_->Scan(rate); }
   bool CanStep() const override { return true; }
-  bool StepFrame() override { return pipeline_->StepFrame(); }
+  bool StepFrame() override;
   // The pipeline has no caption renderer.
   bool SetClosedCaptions(bool) override { return false; }
   bool GetVolume(int* level) const override;

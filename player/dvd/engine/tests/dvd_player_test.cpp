@@ -51,7 +51,7 @@ class DvdPlayerTest : public ::testing::Test {
       nav_ = nav.get();
       return nav;
     };
-    parts.makeGraph = [this](std::unique_ptr<dvd::PackReader>, GstElement*, std::string* error,
+    parts.makeGraph = [this](std::unique_ptr<dvd::PackReader> reader, GstElement*, std::string* error,
                              bool* decoderMissing) -> std::unique_ptr<dvd::DvdGraph> {
       if (graphError_) {
         *error = "missing element audioconvert";
@@ -59,6 +59,7 @@ class DvdPlayerTest : public ::testing::Test {
         return nullptr;
       }
       auto graph = std::make_unique<dvd::FakeGraph>(log_);
+      graph->reader = std::move(reader);
       graph_ = graph.get();
       return graph;
     };
@@ -205,6 +206,46 @@ TEST_F(DvdPlayerTest, TitleChapterStillAndTimeEvents) {
   EXPECT_EQ(player_->GetCurrentTimeSeconds(), 3723);
   EXPECT_EQ(player_->hours(), 1);
   EXPECT_EQ(host_.statusUpdates, before + 1);
+}
+
+TEST_F(DvdPlayerTest, TheSourcesReadingDrivesTheEvents) {
+  OpenAndPlay();
+  dvd::PackEvent pack;
+  nav_->position = {dvd::Domain::VideoManagerMenu, 0, 0, 0, 0, 0, 0};
+  nav_->Push(dvd::NavEvent::Kind::VtsChange);
+  nav_->Push(dvd::NavEvent::Kind::Block);
+  graph_->reader->Next(pack);
+  player_->OnGraphNotify();
+  EXPECT_TRUE(player_->inMenu());
+  nav_->position = {dvd::Domain::Title, 2, 3, 1, 3, 0, 0};
+  nav_->Push(dvd::NavEvent::Kind::CellChange);
+  graph_->reader->Next(pack);
+  player_->OnGraphNotify();
+  EXPECT_FALSE(player_->inMenu());
+  EXPECT_EQ(player_->title(), 2);
+  EXPECT_EQ(player_->chapter(), 3);
+}
+
+TEST_F(DvdPlayerTest, ARestartOfTheDiscDropsTheEventsOfWhatWasReadBefore) {
+  OpenAndPlay();
+  dvd::PackEvent pack;
+  nav_->position = {dvd::Domain::Title, 1, 2, 1, 2, 90000 * 5, 0};
+  nav_->Push(dvd::NavEvent::Kind::NavPacket);
+  graph_->delayMs = 2000;
+  graph_->reader->Next(pack);
+  // The reset stop restarts the disc on the source's task.
+  graph_->reader->Restart();
+  now_ += 5000;
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 0);
+  EXPECT_EQ(player_->GetCurrentTimeSeconds(), 0);
+  // What the disc's start shows is reported again, even where it matches
+  // what was read before the restart.
+  nav_->Push(dvd::NavEvent::Kind::CellChange);
+  graph_->delayMs = 0;
+  graph_->reader->Next(pack);
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 2);
 }
 
 TEST_F(DvdPlayerTest, ErrorsAreShownAndStopPlaybackSoPlayStartsAgain) {

@@ -11,6 +11,7 @@
 
 #include "player/dvd/engine/dvd_graph.h"
 #include "player/dvd/engine/dvd_messages.h"
+#include "player/dvd/source/pack_reader.h"
 #include "player/dvd/window/dvd_window_client.h"
 #include "player/shell/engine_api.h"
 
@@ -33,6 +34,8 @@ class FakeGraph : public DvdGraph {
   std::optional<QSize> size;
   int64_t delayMs = 0;
   std::function<void(const std::string&)> onError;
+  // The reader the engine built, as the source element would hold it.
+  std::unique_ptr<PackReader> reader;
 
   bool Run() override { return Note("Run"); }
   bool Pause() override { return Note("Pause"); }
