@@ -169,8 +169,8 @@ void CDvdDialogRunner::PlayAtTime() {
   // A time search moves inside the title being played.
   if (where.domain != dvd::Domain::Title || where.title < 1) return;
   const int64_t elapsed = where.time90k / 90000;
-  const DvdTimeCode now{static_cast<int>(elapsed / 3600), static_cast<int>(elapsed / 60 % 60),
-                        static_cast<int>(elapsed % 60), 0};
+  const DvdTimeCode now = host_.ShownTime().value_or(DvdTimeCode{
+      static_cast<int>(elapsed / 3600), static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60), 0});
   const int titleSeconds = static_cast<int>(where.length90k / 90000);
   const auto time = asker_->Time(host_.DialogOwner(), now, titleSeconds);
   if (time && CheckTime(time->hours, time->minutes, time->seconds, titleSeconds).isEmpty())

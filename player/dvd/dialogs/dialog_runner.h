@@ -51,6 +51,9 @@ class DvdDialogHost {
   // The engine's jumps, called only with a title, chapter and time the disc has.
   virtual void PlayChapterInTitle(int title, int chapter) = 0;
   virtual void PlayAtTime(int hours, int minutes, int seconds, int frames) = 0;
+  // The time the player shows, where it keeps one: the navigator's own runs
+  // ahead of the picture by what is buffered. Nothing: the navigator's.
+  virtual std::optional<DvdTimeCode> ShownTime() const { return std::nullopt; }
   // Mixes the decoded audio: two rows (left, right output) of one gain per
   // channel in the disc's channel order (0 left, 1 right, 2..4 the karaoke
   // channels). An empty matrix gives the stream's own mix back. False when

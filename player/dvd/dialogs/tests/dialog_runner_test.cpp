@@ -19,7 +19,9 @@ struct FakeHost : DvdDialogHost {
   bool mixes = true;
   Calls calls;
   std::vector<std::vector<float>> mix;
+  std::optional<DvdTimeCode> shownTime;
   int PlayerState() const override { return state; }
+  std::optional<DvdTimeCode> ShownTime() const override { return shownTime; }
   QWidget* DialogOwner() override { return nullptr; }
   void ShowMessage(const QString& text, const QString& caption) override {
     calls.push_back("Message " + caption.toStdString() + ": " + text.toStdString());
@@ -190,6 +192,15 @@ TEST_F(Runner, TimeDialogOpensOnTheCurrentTime) {
   EXPECT_EQ(asker_->lastTime, (DvdTimeCode{1, 2, 7, 0}));
   EXPECT_EQ(asker_->lastTitleSeconds, 7200);
   EXPECT_EQ(host_.calls, Calls{"PlayAtTime 1:30:7.0"});
+
+  // The player's own clock, where it has one, wins over the navigator's
+  // (which runs ahead); the frames go back unchanged.
+  host_.calls.clear();
+  host_.shownTime = DvdTimeCode{1, 1, 59, 12};
+  asker_->time = DvdTimeCode{1, 1, 30, 12};
+  runner_->Run(40025);
+  EXPECT_EQ(asker_->lastTime, (DvdTimeCode{1, 1, 59, 12}));
+  EXPECT_EQ(host_.calls, Calls{"PlayAtTime 1:1:30.12"});
 
   // In a menu there is no title time to move in.
   asked_.clear();
