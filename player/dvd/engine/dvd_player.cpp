@@ -52,6 +52,27 @@ CDvdPlayer::~CDvdPlayer() {
   Teardown();
 }
 
+int64_t CDvdPlayer::ClockMs() const {
+  const int64_t raw = parts_.nowMs ? parts_.nowMs() : 0;
+  std::lock_guard guard(clockLock_);
+  return (pausedAtMs_ >= 0 ? pausedAtMs_ : raw) - pausedForMs_;
+}
+
+void CDvdPlayer::SetState(int state) {
+  state_ = state;
+  // The pictures (and the events due with them) move on only while the
+  // pipeline plays.
+  const bool running = state == kPlaying || state == kScanning;
+  const int64_t raw = parts_.nowMs ? parts_.nowMs() : 0;
+  std::lock_guard guard(clockLock_);
+  if (!running && pausedAtMs_ < 0) {
+    pausedAtMs_ = raw;
+  } else if (running && pausedAtMs_ >= 0) {
+    pausedForMs_ += raw - pausedAtMs_;
+    pausedAtMs_ = -1;
+  }
+}
+
 void CDvdPlayer::Teardown() {
   // The pipeline (and with it the source's task, the only other user of the
   // navigator and the translator) ends before anything it reaches goes.
@@ -68,7 +89,7 @@ void CDvdPlayer::Teardown() {
   navigator_.reset();
   bookmarks_.reset();
   info_.reset();
-  state_ = kNoGraph;
+  SetState(kNoGraph);
 }
 
 bool CDvdPlayer::Message(const QString& text, const QString& caption, bool ownedByWindow,
@@ -100,7 +121,7 @@ bool CDvdPlayer::Open(const QString& path) {
     return false;
   }
   // The pipeline starts from the disc's beginning: the directory is set.
-  state_ = kStoppedAfterDirectory;
+  SetState(kStoppedAfterDirectory);
   return true;
 }
 
@@ -128,7 +149,7 @@ bool CDvdPlayer::BuildGraph(const std::string& path) {
   }
 
   CreateVideoWindow();
-  translator_ = std::make_unique<dvd::NavEventTranslator>(*navigator_, events_, parts_.nowMs, [this] {
+  translator_ = std::make_unique<dvd::NavEventTranslator>(*navigator_, events_, [this] { return ClockMs(); }, [this] {
     dvd::DvdGraph* graph = graphForTask_.load();
     return graph ? graph->PresentationDelayMs() : int64_t{0};
   });
@@ -156,7 +177,7 @@ bool CDvdPlayer::BuildGraph(const std::string& path) {
   graph_->SetErrorHandler([queue](const std::string& text) {
     queue->Post({dvd::kEventErrorAbort, 0, 0, text});
   });
-  state_ = kStopped;
+  SetState(kStopped);
 
   if (parts_.openDiscInfo) info_ = parts_.openDiscInfo(path);
   bookmarks_ = std::make_unique<dvd::BookmarkKeeper>(parts_.bookmarkPath, info_ ? info_->Id() : dvd::DiscId{});
@@ -175,7 +196,7 @@ void CDvdPlayer::CreateVideoWindow() {
 
 bool CDvdPlayer::SetDirectory(const QString& path) {
   if (!navigator_ || !graph_) return false;
-  if (graph_->ResetStop()) state_ = kStoppedAfterDirectory;
+  if (graph_->ResetStop()) SetState(kStoppedAfterDirectory);
   std::string error;
   std::unique_ptr<dvd::Navigator> next = parts_.openNavigator(path.toStdString(), &error);
   if (!next) return false;
@@ -208,7 +229,7 @@ void CDvdPlayer::OnGraphNotify() {
   const std::shared_ptr<bool> alive = alive_;
   dvd::DvdEvent event;
   int64_t waitMs = 0;
-  while (events_.Take(event, parts_.nowMs ? parts_.nowMs() : INT64_MAX, &waitMs)) {
+  while (events_.Take(event, parts_.nowMs ? ClockMs() : INT64_MAX, &waitMs)) {
     HandleEvent(event);
     if (!*alive) return;
     waitMs = 0;
@@ -221,7 +242,7 @@ void CDvdPlayer::OnGraphNotify() {
 void CDvdPlayer::StopAfterError() {
   // The pipeline is stopped, and the state says so: the next Play starts
   // the disc again instead of finding a "playing" engine with nothing running.
-  if (graph_ && graph_->ResetStop()) state_ = kStopped;
+  if (graph_ && graph_->ResetStop()) SetState(kStopped);
   RepaintMain();
 }
 
@@ -363,7 +384,7 @@ bool CDvdPlayer::PlayDvd() {
     case kStepping:
     case kScanning:
       if (!graph_->Run()) return false;
-      state_ = kPlaying;
+      SetState(kPlaying);
       return true;
     default: return false;
   }
@@ -374,7 +395,7 @@ bool CDvdPlayer::PauseDvd() {
   bool ok = true;
   if (state_ == kPlaying || state_ == kScanning) {
     ok = graph_->Pause();
-    if (ok) state_ = kPaused;
+    if (ok) SetState(kPaused);
   }
   RepaintMain();
   return ok;
@@ -383,13 +404,13 @@ bool CDvdPlayer::PauseDvd() {
 bool CDvdPlayer::StopDvd() {
   if (state_ == kNoGraph || !graph_) return false;
   if (state_ == kPlaying || state_ == kStepping || state_ == kScanning) {
-    if (graph_->Pause()) state_ = kPaused;
+    if (graph_->Pause()) SetState(kPaused);
   }
   bool ok = false;
   if (state_ == kPaused || state_ == kStopped || state_ == kStoppedAfterDirectory) {
     ok = graph_->ResetStop();
     if (ok) {
-      state_ = kStopped;
+      SetState(kStopped);
       still_ = false;
       time_ = {};
     }
@@ -404,7 +425,7 @@ void CDvdPlayer::ScanForward(double rate) {
     host_.OnOperationProhibited();
     return;
   }
-  if (graph_->Scan(std::abs(rate))) state_ = kScanning;
+  if (graph_->Scan(std::abs(rate))) SetState(kScanning);
 }
 
 void CDvdPlayer::ScanBackward(double rate) {
@@ -413,7 +434,7 @@ void CDvdPlayer::ScanBackward(double rate) {
     host_.OnOperationProhibited();
     return;
   }
-  if (graph_->Scan(-std::abs(rate))) state_ = kScanning;
+  if (graph_->Scan(-std::abs(rate))) SetState(kScanning);
 }
 
 bool CDvdPlayer::ShownChapterIsReadChapter() const {
@@ -464,7 +485,7 @@ bool CDvdPlayer::ShowMenu(dvd::Menu menu) {
   }
   // A menu plays at normal speed.
   if (state_ == kScanning && !graph_->Run()) return true;
-  state_ = kPlaying;
+  SetState(kPlaying);
   AfterJump();
   return true;
 }
@@ -521,7 +542,7 @@ void CDvdPlayer::Skip(int seconds) {
 void CDvdPlayer::StepForward() {
   if (state_ == kNoGraph || !graph_ || !graph_->CanStep()) return;
   if (!graph_->Pause()) return;
-  state_ = kStepping;
+  SetState(kStepping);
   graph_->StepFrame();
 }
 

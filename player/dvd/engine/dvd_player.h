@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <atomic>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -160,6 +161,10 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   // A jump the user asked for worked: a still waiting for the user ends.
   void AfterJump();
   void RepaintMain();
+  void SetState(int state);
+  // Milliseconds of playback: a monotonic clock that stands while the
+  // pipeline is paused or stopped. Any thread.
+  int64_t ClockMs() const;
   // The chapter events report the chapter on screen; true while the
   // navigator still reads in that chapter's title.
   bool ShownChapterIsReadChapter() const;
@@ -194,6 +199,9 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   std::unique_ptr<dvd::DvdGraph> graph_;
   // The graph as the source's task sees it (for the presentation delay).
   std::atomic<dvd::DvdGraph*> graphForTask_{nullptr};
+  mutable std::mutex clockLock_;
+  int64_t pausedAtMs_ = -1;
+  int64_t pausedForMs_ = 0;
   // Wakes the event loop when the next event's picture is due.
   QTimer dueTimer_;
   std::unique_ptr<DvdWindow> window_;

@@ -525,6 +525,22 @@ TEST_F(DvdPlayerTest, EventsWaitUntilTheirPictureIsShown) {
   EXPECT_EQ(player_->chapter(), 3);
 }
 
+TEST_F(DvdPlayerTest, EventsWaitWhilePaused) {
+  OpenAndPlay();
+  player_->events().Post({dvd::kEventChapterStart, 2, 0, {}, now_ + 500});
+  player_->PauseDvd();
+  now_ += 2000;
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 0);
+  player_->PlayDvd();
+  now_ += 499;
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 0);
+  now_ += 1;
+  player_->OnGraphNotify();
+  EXPECT_EQ(player_->chapter(), 2);
+}
+
 TEST_F(DvdPlayerTest, SkipClampsToTheTitleAndMovesTheTimeOnlyWhenTheJumpWorked) {
   OpenAndPlay();
   struct Case {
