@@ -2,15 +2,9 @@
 
 namespace solvanta::dvd {
 
-std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const DiscId& disc) {
-  const PlaybackPosition where = navigator.Position();
-  if (where.domain != Domain::Title) return std::nullopt;
-  DvdBookmark b;
-  b.discId = disc;
-  b.title = where.title;
-  b.programChain = where.programChain;
-  b.program = where.program;
-  b.time90k = where.time90k;
+namespace {
+
+std::optional<DvdBookmark> WithStreams(const Navigator& navigator, DvdBookmark b) {
   const StreamState audio = navigator.Audio();
   const StreamState subpictures = navigator.Subpictures();
   const StreamState angles = navigator.Angles();
@@ -20,6 +14,31 @@ std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const Dis
   b.angle = angles.current >= 1 ? angles.current : 1;
   if (!IsValidBookmark(b)) return std::nullopt;
   return b;
+}
+
+}  // namespace
+
+std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const DiscId& disc) {
+  const PlaybackPosition where = navigator.Position();
+  if (where.domain != Domain::Title) return std::nullopt;
+  DvdBookmark b;
+  b.discId = disc;
+  b.title = where.title;
+  b.programChain = where.programChain;
+  b.program = where.program;
+  b.time90k = where.time90k;
+  return WithStreams(navigator, b);
+}
+
+std::optional<DvdBookmark> CaptureBookmark(const Navigator& navigator, const DiscId& disc, const ShownPlace& shown,
+                                           const ChapterStartLookup& chapterStart) {
+  DvdBookmark b;
+  b.discId = disc;
+  b.title = shown.title;
+  b.time90k = shown.time90k;
+  if (shown.title < 1 || !chapterStart || !chapterStart(shown.title, shown.chapter, &b.programChain, &b.program))
+    return std::nullopt;
+  return WithStreams(navigator, b);
 }
 
 bool ReplayBookmark(Navigator& navigator, const DvdBookmark& b) {
@@ -41,6 +60,12 @@ bool ReplayBookmark(Navigator& navigator, const DvdBookmark& b) {
 
 bool BookmarkKeeper::Save(const Navigator& navigator) const {
   const std::optional<DvdBookmark> bookmark = CaptureBookmark(navigator, disc_);
+  return bookmark && WriteBookmarkFile(path_, *bookmark);
+}
+
+bool BookmarkKeeper::Save(const Navigator& navigator, const ShownPlace& shown,
+                          const ChapterStartLookup& chapterStart) const {
+  const std::optional<DvdBookmark> bookmark = CaptureBookmark(navigator, disc_, shown, chapterStart);
   return bookmark && WriteBookmarkFile(path_, *bookmark);
 }
 

@@ -73,6 +73,11 @@ class IfoDiscInfo : public DiscInfo {
     return ParseDiscText(bytes);
   }
 
+  bool ChapterStart(int title, int chapter, int* programChain, int* program) const override {
+    int vts = 0;
+    return cache_.FindChapter(title, chapter, &vts, programChain, program);
+  }
+
   uint16_t TitleParentalId(int title) const override {
     const title_info_t* info = cache_.Title(title);
     return info ? info->parental_id : 0;

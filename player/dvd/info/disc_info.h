@@ -30,6 +30,9 @@ class DiscInfo {
   virtual std::optional<VideoAttributes> Video(const PlaybackPosition& where) const = 0;
   virtual std::optional<SubpictureAttributes> Subpicture(const PlaybackPosition& where, int stream) const = 0;
   virtual DiscText Text() const = 0;
+  // The program chain and program where the title's chapter starts; false
+  // when the disc has no such chapter.
+  virtual bool ChapterStart(int title, int chapter, int* programChain, int* program) const = 0;
   // The title's parental id mask from the title search table (0: none).
   virtual uint16_t TitleParentalId(int title) const = 0;
   // The parental ids allowed at `level` (1..8) in the title's title set by

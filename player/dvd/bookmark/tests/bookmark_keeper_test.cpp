@@ -113,6 +113,33 @@ TEST_F(Keeper, NothingIsSavedOutsideATitleAndTheOldBookmarkStays) {
   EXPECT_EQ(read.time90k, 65 * 90000);
 }
 
+TEST(CaptureBookmark, ShownPlaceIsKeptWhereTheNavigatorHasReadAhead) {
+  // The navigator has read on into title 3; the picture is still in title 2.
+  FakeNavigator nav;
+  PlaceInTitle(nav);
+  nav.position.title = 3;
+  nav.position.programChain = 7;
+  const ChapterStartLookup lookup = [](int title, int chapter, int* pgcn, int* pgn) {
+    if (title != 2 || chapter < 1 || chapter > 5) return false;
+    *pgcn = 4;
+    *pgn = chapter + 1;
+    return true;
+  };
+  const auto b = CaptureBookmark(nav, DiscOf(1), ShownPlace{2, 4, 125 * 90000}, lookup);
+  ASSERT_TRUE(b.has_value());
+  EXPECT_EQ(b->title, 2);
+  EXPECT_EQ(b->programChain, 4);
+  EXPECT_EQ(b->program, 5);
+  EXPECT_EQ(b->time90k, 125 * 90000);
+  EXPECT_EQ(b->audioStream, 1);
+  EXPECT_EQ(b->angle, 2);
+
+  // A menu on screen, or a chapter the disc lacks: nothing to keep.
+  EXPECT_FALSE(CaptureBookmark(nav, DiscOf(1), ShownPlace{0, 0, 0}, lookup).has_value());
+  EXPECT_FALSE(CaptureBookmark(nav, DiscOf(1), ShownPlace{2, 6, 0}, lookup).has_value());
+  EXPECT_FALSE(CaptureBookmark(nav, DiscOf(1), ShownPlace{2, 1, 0}, nullptr).has_value());
+}
+
 TEST(CaptureBookmark, NoStreamIsKeptAsNone) {
   FakeNavigator nav;
   PlaceInTitle(nav);

@@ -109,6 +109,7 @@ struct FakeInfo : dvd::DiscInfo {
     return std::nullopt;
   }
   dvd::DiscText Text() const override { return {}; }
+  bool ChapterStart(int, int, int*, int*) const override { return false; }
   uint16_t parentalId = 0;
   std::optional<uint16_t> parentalMask;
   uint16_t TitleParentalId(int) const override { return parentalId; }

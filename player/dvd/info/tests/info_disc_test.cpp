@@ -109,6 +109,13 @@ TEST(DiscInfoOfAuthoredDisc, StreamsWherePlaybackIsAndAStableId) {
   ASSERT_TRUE(info->Video(inTitle).has_value());
   EXPECT_EQ(info->Video(inTitle)->frameHeight, 625);
 
+  int pgcn = 0, pgn = 0;
+  ASSERT_TRUE(info->ChapterStart(1, 2, &pgcn, &pgn));
+  EXPECT_EQ(pgcn, 1);
+  EXPECT_EQ(pgn, 2);
+  EXPECT_FALSE(info->ChapterStart(1, 4, &pgcn, &pgn));
+  EXPECT_FALSE(info->ChapterStart(3, 1, &pgcn, &pgn));
+
   // The video manager's menu has its own (here: no) audio.
   PlaybackPosition inMenu;
   inMenu.domain = Domain::VideoManagerMenu;
