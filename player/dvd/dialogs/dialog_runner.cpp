@@ -145,11 +145,12 @@ void CDvdDialogRunner::ChooseAngle() {
 void CDvdDialogRunner::PlayChapter() {
   if (host_.PlayerState() == 0) return;
   const dvd::PlaybackPosition where = navigator_.Position();
-  const int chapters = where.title >= 1 ? navigator_.ChapterCount(where.title) : 0;
+  const int title = host_.ShownTitle().value_or(where.domain == dvd::Domain::Title ? where.title : 0);
+  const int chapters = title >= 1 ? navigator_.ChapterCount(title) : 0;
   if (chapters < 1) return;
   const auto chapter = asker_->Chapter(host_.DialogOwner(), chapters);
-  if (chapter && CheckChapter(*chapter, chapters).isEmpty() && PlayAllowed(where.title))
-    host_.PlayChapterInTitle(where.title, *chapter);
+  if (chapter && CheckChapter(*chapter, chapters).isEmpty() && PlayAllowed(title))
+    host_.PlayChapterInTitle(title, *chapter);
 }
 
 void CDvdDialogRunner::PlayChapterInTitle() {
@@ -167,11 +168,13 @@ void CDvdDialogRunner::PlayAtTime() {
   if (host_.PlayerState() == 0) return;
   const dvd::PlaybackPosition where = navigator_.Position();
   // A time search moves inside the title being played.
-  if (where.domain != dvd::Domain::Title || where.title < 1) return;
+  const int title = host_.ShownTitle().value_or(where.domain == dvd::Domain::Title ? where.title : 0);
+  if (title < 1) return;
   const int64_t elapsed = where.time90k / 90000;
   const DvdTimeCode now = host_.ShownTime().value_or(DvdTimeCode{
       static_cast<int>(elapsed / 3600), static_cast<int>(elapsed / 60 % 60), static_cast<int>(elapsed % 60), 0});
-  const int titleSeconds = static_cast<int>(where.length90k / 90000);
+  // The length is known for the title the navigator is in (0: unknown).
+  const int titleSeconds = where.title == title ? static_cast<int>(where.length90k / 90000) : 0;
   const auto time = asker_->Time(host_.DialogOwner(), now, titleSeconds);
   if (time && CheckTime(time->hours, time->minutes, time->seconds, titleSeconds).isEmpty())
     host_.PlayAtTime(time->hours, time->minutes, time->seconds, time->frames);

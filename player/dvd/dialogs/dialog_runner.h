@@ -54,6 +54,8 @@ class DvdDialogHost {
   // The time the player shows, where it keeps one: the navigator's own runs
   // ahead of the picture by what is buffered. Nothing: the navigator's.
   virtual std::optional<DvdTimeCode> ShownTime() const { return std::nullopt; }
+  // Likewise the title on screen (0 in a menu); nothing: the navigator's.
+  virtual std::optional<int> ShownTitle() const { return std::nullopt; }
   // Mixes the decoded audio: two rows (left, right output) of one gain per
   // channel in the disc's channel order (0 left, 1 right, 2..4 the karaoke
   // channels). An empty matrix gives the stream's own mix back. False when

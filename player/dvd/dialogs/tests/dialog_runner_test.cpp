@@ -22,6 +22,8 @@ struct FakeHost : DvdDialogHost {
   std::optional<DvdTimeCode> shownTime;
   int PlayerState() const override { return state; }
   std::optional<DvdTimeCode> ShownTime() const override { return shownTime; }
+  std::optional<int> shownTitle;
+  std::optional<int> ShownTitle() const override { return shownTitle; }
   QWidget* DialogOwner() override { return nullptr; }
   void ShowMessage(const QString& text, const QString& caption) override {
     calls.push_back("Message " + caption.toStdString() + ": " + text.toStdString());
@@ -202,6 +204,27 @@ TEST_F(Runner, TimeDialogOpensOnTheCurrentTime) {
   runner_->Run(40025);
   EXPECT_EQ(asker_->lastTime, (DvdTimeCode{1, 1, 59, 12}));
   EXPECT_EQ(host_.calls, Calls{"PlayAtTime 1:1:30.12"});
+
+  // The navigator has read on into title 1 while title 2 is on screen: the
+  // chapter dialog counts title 2's chapters and jumps in title 2; the time
+  // dialog does not know title 2's length there.
+  host_.calls.clear();
+  asked_.clear();
+  nav_.position.title = 1;
+  host_.shownTitle = 2;
+  asker_->chapter = 4;
+  runner_->Run(40024);
+  runner_->Run(40025);
+  EXPECT_EQ(asked_, (std::vector<std::string>{"chapter of 5", "time"}));
+  EXPECT_EQ(asker_->lastTitleSeconds, 0);
+  EXPECT_EQ(host_.calls, (Calls{"PlayChapterInTitle 2 4", "PlayAtTime 1:1:30.12"}));
+  host_.shownTitle = 0;  // a menu on screen
+  asked_.clear();
+  runner_->Run(40024);
+  runner_->Run(40025);
+  EXPECT_TRUE(asked_.empty());
+  host_.shownTitle = std::nullopt;
+  nav_.position.title = 2;
 
   // In a menu there is no title time to move in.
   asked_.clear();
