@@ -92,7 +92,8 @@ TEST(DvdContextMenu, StreamPopupsNameLanguagesAndCheckTheCurrentStream) {
 TEST(DvdContextMenu, DisabledSubpicturesCheckDisableAndNoStream) {
   DvdMenuSnapshot s = Playing();
   s.subpicturesDisabled = true;
-  const MenuEntry& subtitles = At(DvdContextMenu(s, false), kSubTitlesPosition);
+  const auto menu = DvdContextMenu(s, false);
+  const MenuEntry& subtitles = At(menu, kSubTitlesPosition);
   EXPECT_TRUE(subtitles.children[0].checked);
   EXPECT_FALSE(subtitles.children[1].checked);
   EXPECT_FALSE(subtitles.children[2].checked);
