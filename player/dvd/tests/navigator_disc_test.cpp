@@ -159,13 +159,14 @@ TEST(DvdnavDisc, SubpictureChoiceMadeInTheMenuStillHoldsInTheTitle) {
   ASSERT_TRUE(p.UntilTitleCell());
   EXPECT_EQ(p.nav->Subpictures().current, 0);
   EXPECT_TRUE(p.nav->Subpictures().shown);
-  // The stream change the source routes by: stream 1 is physical 0 (0x20), shown.
+  // The stream change the source routes by: stream 1 is physical 0 (0x20);
+  // bit 7 clear, or only forced subpictures would be drawn.
   bool sawChange = false;
   ASSERT_TRUE(p.Until([&](const NavEvent& e) {
     if (e.kind == Kind::SpuStreamChange) {
       sawChange = true;
       EXPECT_EQ(e.spu.logical, 0);
-      EXPECT_EQ(e.spu.physicalWide & 0x1f, 0);
+      EXPECT_EQ(e.spu.physicalWide, 0) << std::hex << "0x" << e.spu.physicalWide;
     }
     return e.kind == Kind::NavPacket && p.navPacks > 4;
   }));
