@@ -178,6 +178,7 @@ void CDvdVideoWindow::ShowOnFirstPlay() {
     show();
   raise();
   activateWindow();
+  setFocus();
   update();
 }
 
@@ -191,8 +192,10 @@ void CDvdVideoWindow::ToggleFullScreen(std::optional<QSize> nativeVideoSize) {
   stayOnTopToggle_ = 1;
   const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
   const QRect screenRect = target ? target->geometry() : geometry();
-  if (isVisible()) showFullScreen();
-  else setWindowState(windowState() | Qt::WindowFullScreen);
+  if (isVisible())
+    showFullScreen();
+  else
+    setWindowState(windowState() | Qt::WindowFullScreen);
   // Without a window manager the full-screen state alone moves nothing.
   setGeometry(screenRect);
   // No size (or an empty one) leaves the picture filling the screen.
