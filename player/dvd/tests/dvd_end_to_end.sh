@@ -176,8 +176,14 @@ check_plain() {
   open_disc plain "$log"
   wait_for_line "$log" "$(title_chapter 1 1)" 50 || fail "plain: title 1 did not start: $(grep status "$log" | tail -n 5)"
   wait_for_line "$log" "$(title_chapter 1 2)" 50 || fail "plain: chapter 2 never came: $(grep status "$log" | tail -n 5)"
-  wait_for_line "$log" "status ID_PLAYBACK_TIME = TIME: 00:00:02" 50 ||
-    fail "plain: the title did not play to its end: $(grep TIME "$log" | tail -n 3)"
+  # The end: the stop domain comes after the last chapter began.
+  local _
+  for _ in $(seq 50); do
+    sed -n "/$(title_chapter 1 2)/,\$p" "$log" | grep -q "solvanta.dvd: event 0x101 5$" && break
+    sleep 0.1
+  done
+  sed -n "/$(title_chapter 1 2)/,\$p" "$log" | grep -q "solvanta.dvd: event 0x101 5$" ||
+    fail "plain: the title did not play to its end: $(grep 'TIME\|event' "$log" | tail -n 5)"
   stop_player
 }
 
