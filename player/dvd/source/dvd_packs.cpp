@@ -116,6 +116,18 @@ std::optional<pci_t> ReadPci(std::span<const uint8_t> b) {
   return pci;
 }
 
+std::optional<int64_t> FrameTicks(std::span<const uint8_t> payload) {
+  // frame_rate_code 1..8: 24000/1001, 24, 25, 30000/1001, 30, 50, 60000/1001, 60.
+  static constexpr int64_t kTicks[] = {0, 3754, 3750, 3600, 3003, 3000, 1800, 1502, 1500};
+  for (std::size_t i = 0; i + 8 <= payload.size(); ++i) {
+    if (payload[i] != 0 || payload[i + 1] != 0 || payload[i + 2] != 1 || payload[i + 3] != 0xB3) continue;
+    const int code = payload[i + 7] & 0x0F;
+    if (code >= 1 && code <= 8) return kTicks[code];
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::optional<dsi_t> ReadDsi(std::span<const uint8_t> b) {
   const std::optional<std::size_t> pes = FirstPes(b);
   if (!pes || b[*pes + 3] != 0xBF) return std::nullopt;

@@ -30,6 +30,11 @@ std::optional<PackInfo> ParsePack(std::span<const uint8_t> block);
 // the block holds no PCI packet.
 std::optional<pci_t> ReadPci(std::span<const uint8_t> block);
 
+// A picture's length (90 kHz) from a sequence header in a video payload:
+// nothing when the payload holds none or its frame rate is not one of
+// MPEG-2's.
+std::optional<int64_t> FrameTicks(std::span<const uint8_t> payload);
+
 // The data search information of a navigation pack; nothing when the block
 // holds no DSI packet.
 std::optional<dsi_t> ReadDsi(std::span<const uint8_t> block);

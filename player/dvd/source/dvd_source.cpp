@@ -58,6 +58,10 @@ struct Source {
   bool activated = false;
   int64_t vobuStart = 0;  // mapped, 90 kHz
   int64_t vobuEnd = 0;
+  // The end of the VOBU's last picture (its own times), and a picture's
+  // length from the sequence header.
+  std::optional<int64_t> picturesEnd;
+  int64_t frameTicks = 3600;
 
   // Scanning: only the first picture of each VOBU goes to the decoder,
   // then the reader jumps through the VOBU search table.
@@ -241,6 +245,8 @@ void OnNavPacket(GstSolvantaDvdSrc* self) {
     if (moved > 0 && static_cast<double>(moved) <= 4 * static_cast<double>(s.scanPrevious->nominal) * speed)
       s.timeline.SetExpectedNext(s.scanPrevious->mapped + std::llround(static_cast<double>(moved) / speed));
   }
+  if (s.picturesEnd && !scan) s.timeline.PicturesEndAt(*s.picturesEnd, s.frameTicks);
+  s.picturesEnd.reset();
   s.timeline.OnVobu(start, end);
   s.vobuStart = s.timeline.Map(start);
   s.vobuEnd = s.timeline.Map(end > start ? end : start);
@@ -321,6 +327,11 @@ bool OnBlock(GstSolvantaDvdSrc* self) {
   switch (info->stream) {
     case PackStream::Video: {
       if (s.videoDiscont && !info->pts) return true;
+      if (const std::optional<int64_t> frame =
+              solvanta::dvd::FrameTicks(block.subspan(info->payloadOffset, info->payloadSize)))
+        s.frameTicks = *frame;
+      // The picture with the latest time is the one shown last.
+      if (info->pts) s.picturesEnd = std::max(s.picturesEnd.value_or(0), *info->pts + s.frameTicks);
       GstBuffer* buffer = BufferOf(block, info->pts, offset);
       if (s.videoDiscont) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
       s.videoDiscont = false;
@@ -428,6 +439,13 @@ void Loop(gpointer data) {
   bool restart = false;
   {
     std::lock_guard guard(s.lock);
+    // Stopping: the task pauses, so that deactivating the pads (which waits
+    // for the loop to let go of the stream lock) is not starved by a loop
+    // that pushes nothing, as in a still.
+    if (s.flushing) {
+      gst_pad_pause_task(self->video);
+      return;
+    }
     std::swap(restart, s.restartPending);
   }
   if (restart) s.reader->Restart();

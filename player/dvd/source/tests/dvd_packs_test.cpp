@@ -207,6 +207,48 @@ TEST(Timeline, VobusFollowOnAcrossCells) {
   EXPECT_EQ(t.expectedNext(), 17400);
 }
 
+TEST(Timeline, AJoinIsMadeAtTheLastPicturesEnd) {
+  struct Case {
+    const char* what;
+    int64_t picturesEnd;  // of the first VOBU, its own times
+    bool held;            // a still held the first VOBU's picture
+    int64_t secondAt;     // where the next cell's VOBU lands
+  } cases[] = {
+      {"VOBU end 960 ticks past the last picture", 4600 - 960, false, 4600 - 960},
+      {"the picture ends with the VOBU", 4600, false, 4600},
+      {"a picture a frame or more before the end had no time", 4600 - 3600, false, 4600},
+      {"a picture after the VOBU end is not believed", 4700, false, 4600},
+      {"a still's hold is kept", 4600 - 960, true, 4600 + 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Timeline t;
+    t.OnVobu(1000, 4600);
+    t.PicturesEndAt(c.picturesEnd, 3600);
+    if (c.held) t.Hold(2000);
+    EXPECT_TRUE(t.OnVobu(500, 4100));  // a new cell from its own origin
+    EXPECT_EQ(t.Map(500), c.secondAt);
+  }
+  // Within a cell the VOBUs follow on as their times say.
+  Timeline t;
+  t.OnVobu(1000, 4600);
+  t.PicturesEndAt(4600 - 960, 3600);
+  EXPECT_FALSE(t.OnVobu(4600, 8200));
+  EXPECT_EQ(t.Map(4600), 4600);
+}
+
+TEST(DvdPacks, FrameTicksFromTheSequenceHeader) {
+  const auto header = [](uint8_t rateCode) {
+    return std::vector<uint8_t>{0xFF, 0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, static_cast<uint8_t>(0x20 | rateCode), 0};
+  };
+  EXPECT_EQ(FrameTicks(header(3)), 3600);  // 25 Hz
+  EXPECT_EQ(FrameTicks(header(4)), 3003);  // 30000/1001 Hz
+  EXPECT_FALSE(FrameTicks(header(0)));     // forbidden code
+  EXPECT_FALSE(FrameTicks(header(9)));
+  EXPECT_FALSE(FrameTicks(std::vector<uint8_t>{0, 0, 1, 0x00, 0, 0, 0, 0, 3}));  // no sequence header
+  EXPECT_FALSE(FrameTicks(std::vector<uint8_t>{0, 0, 1, 0xB3, 0x2D}));            // cut short
+}
+
 // A search table with entries at the given steps (half seconds): 100
 // sectors a step forwards and 90 a step backwards.
 vobu_sri_t SearchTable(std::initializer_list<int> steps, uint32_t next = SRI_END_OF_CELL,

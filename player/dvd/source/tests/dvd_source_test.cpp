@@ -23,6 +23,7 @@
 #include "player/dvd/source/dvd_packs.h"
 #include "player/dvd/source/dvd_pipeline.h"
 #include "player/dvd/source/dvd_source.h"
+#include "player/dvd/source/tests/pipeline_probes.h"
 
 namespace solvanta::dvd {
 namespace {
@@ -184,18 +185,6 @@ class ScriptedReader : public PackReader {
   std::ifstream file_;
 };
 
-struct Sample {
-  GstClockTime pts;
-  GstClockTime duration;
-  std::vector<uint8_t> data;
-};
-
-struct Collected {
-  std::mutex lock;
-  std::vector<Sample> video;
-  std::vector<Sample> audio;
-};
-
 GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
   auto* into = static_cast<std::vector<Sample>*>(data);
   GstSample* sample = gst_app_sink_pull_sample(sink);
@@ -327,18 +316,15 @@ TEST_F(DvdSourceTest, TitleTimesRunOnAcrossCellsWithSoundInStep) {
   ASSERT_TRUE(r.ended) << r.error;
   ASSERT_EQ(r.video.size(), 2u * kTitleVobPictures);
   // The authored VOB holds two titles, so playing it twice has three joins
-  // (title 1 to 2 in each pass, and the VOB to itself). dvdauthor writes each VOBU's end time past its
-  // last picture (a title's last end lies 960 ticks beyond it), and the time
-  // line follows the navigation data, so at a join the last picture may stay
-  // up to a third of a frame longer; everywhere else pictures step by one frame.
-  int longSteps = 0;
+  // (title 1 to 2 in each pass, and the VOB to itself). dvdauthor writes a
+  // title's last VOBU end time 960 ticks past its last picture; the join is
+  // made at that picture's end, so pictures step by exactly one frame
+  // throughout (time stamps are whole 100 ns).
   for (std::size_t i = 1; i < r.video.size(); ++i) {
-    const GstClockTime step = r.video[i].pts - r.video[i - 1].pts;
-    ASSERT_TRUE(r.video[i].pts > r.video[i - 1].pts && step < kFrame + kFrame / 3)
-        << "picture " << i << " steps " << Ms(step) << " from the one before";
-    if (step >= kFrame + GST_MSECOND) ++longSteps;
+    const auto step = static_cast<int64_t>(r.video[i].pts) - static_cast<int64_t>(r.video[i - 1].pts);
+    ASSERT_LE(std::abs(step - static_cast<int64_t>(kFrame)), 200)
+        << "picture " << i << " steps " << static_cast<double>(step) / 1e6 << " ms from the one before";
   }
-  EXPECT_LE(longSteps, 3);
   ASSERT_FALSE(r.audio.empty());
   const auto within40ms = [](GstClockTime a, GstClockTime b) {
     return (a > b ? a - b : b - a) <= 40 * GST_MSECOND;
@@ -362,23 +348,6 @@ TEST_F(DvdSourceTest, TitleTimesRunOnAcrossCellsWithSoundInStep) {
   }
 }
 
-// The tone's frequency in one second of interleaved stereo S16 from `from`.
-double ToneAt(const std::vector<Sample>& audio, GstClockTime from) {
-  std::vector<int16_t> left;
-  for (const Sample& s : audio) {
-    if (s.pts < from || s.pts >= from + GST_SECOND) continue;
-    for (std::size_t i = 0; i + 3 < s.data.size(); i += 4) {
-      int16_t v;
-      std::memcpy(&v, &s.data[i], 2);
-      left.push_back(v);
-    }
-  }
-  int crossings = 0;
-  for (std::size_t i = 1; i < left.size(); ++i)
-    if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
-  return left.empty() ? 0 : crossings / 2.0 * 48000.0 / static_cast<double>(left.size());
-}
-
 TEST_F(DvdSourceTest, SecondAudioStreamInAnotherFormatIsWhatIsHeard) {
   // Stream 1 is AC-3 at 440 Hz, stream 2 MPEG audio at 880 Hz.
   const RunResult r = Run(TitleTwice(1));
@@ -388,20 +357,6 @@ TEST_F(DvdSourceTest, SecondAudioStreamInAnotherFormatIsWhatIsHeard) {
   const GstClockTime secondPass = r.video[kTitleVobPictures].pts + GST_SECOND;
   EXPECT_NEAR(ToneAt(r.audio, firstPass), 440.0, 20.0);
   EXPECT_NEAR(ToneAt(r.audio, secondPass), 880.0, 20.0);
-}
-
-// Mean absolute luma difference of two YUY2 pictures inside a rectangle.
-double LumaDifference(const Sample& a, const Sample& b, int x0, int y0, int x1, int y1) {
-  constexpr int kStride = 720 * 2;
-  double sum = 0;
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y * kStride + 2 * x);
-      sum += std::abs(int{a.data[at]} - int{b.data[at]});
-      ++n;
-    }
-  return sum / n;
 }
 
 TEST_F(DvdSourceTest, SelectedButtonIsDrawnWithItsHighlight) {
@@ -587,23 +542,6 @@ TEST_F(DvdSourceTest, ResetStopStartsTheDiscAgainFromItsBeginning) {
   const std::size_t first = r.video.size() - once.video.size();
   for (std::size_t i = 0; i < once.video.size(); ++i)
     ASSERT_EQ(r.video[first + i].data, once.video[i].data) << "picture " << i << " after the restart";
-}
-
-// Mean absolute sample of one channel (0 left, 1 right) of interleaved
-// stereo S16 from `from` to `to`.
-double Level(const std::vector<Sample>& audio, int channel, GstClockTime from, GstClockTime to) {
-  double sum = 0;
-  std::size_t n = 0;
-  for (const Sample& s : audio) {
-    if (s.pts < from || s.pts >= to) continue;
-    for (std::size_t i = static_cast<std::size_t>(channel) * 2; i + 1 < s.data.size(); i += 4) {
-      int16_t v;
-      std::memcpy(&v, &s.data[i], 2);
-      sum += std::abs(static_cast<double>(v));
-      ++n;
-    }
-  }
-  return n ? sum / static_cast<double>(n) : 0;
 }
 
 TEST_F(DvdSourceTest, ChannelMixTakesEffectAndAMatrixThatDoesNotFitIsIgnored) {
