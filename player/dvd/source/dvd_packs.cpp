@@ -257,8 +257,8 @@ std::array<uint8_t, 64> PaletteProperty(std::span<const uint32_t, 16> clut) {
   std::array<uint8_t, 64> out{};
   for (std::size_t i = 0; i < 16; ++i) {
     out[4 * i + 1] = static_cast<uint8_t>(clut[i] >> 16);  // Y
-    out[4 * i + 2] = static_cast<uint8_t>(clut[i]);        // U = Cb
-    out[4 * i + 3] = static_cast<uint8_t>(clut[i] >> 8);   // V = Cr
+    out[4 * i + 2] = static_cast<uint8_t>(clut[i] >> 8);   // Cr
+    out[4 * i + 3] = static_cast<uint8_t>(clut[i]);        // Cb
   }
   return out;
 }

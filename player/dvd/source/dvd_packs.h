@@ -90,8 +90,9 @@ struct HighlightRecord {
 // that switches the highlight off.
 HighlightRecord ButtonHighlight(const pci_t& pci, int button, bool activated, int64_t offset);
 
-// The palette property: 16 AM_DVD_YUV entries (reserved, Y, U, V) from the
-// program chain's 0x00YYCrCb colours.
+// The palette property: 16 AM_DVD_YUV entries from the program chain's
+// 0x00YYCrCb colours, in the disc's byte order (reserved, Y, Cr, Cb), as a
+// DVD navigator hands them on: the decoder reads the "U" byte as Cr.
 std::array<uint8_t, 64> PaletteProperty(std::span<const uint32_t, 16> clut);
 
 // 90 kHz ticks as nanoseconds, truncated to 100 ns first so that the time a

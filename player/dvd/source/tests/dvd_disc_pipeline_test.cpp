@@ -351,5 +351,32 @@ TEST_F(DiscPipelineTest, SecondSubpictureStreamIsDrawnAndDisableHidesIt) {
   EXPECT_LT(LumaDifference(second, hidden, kX0, 475, kX1, 505), 2.0);
 }
 
+TEST_F(DiscPipelineTest, SelectedMenuButtonShowsInTheDiscsHighlightColour) {
+  // The root menu's first button is selected at the start: its 6-pixel
+  // frame is drawn in the disc's selection colour, yellow.
+  const Result r = Play("menus", {}, [](Seen& s, DvdPipeline&) {
+    std::lock_guard guard(s.lock);
+    return s.infiniteStill && Clock::now() - *s.infiniteStill > std::chrono::seconds(1);
+  });
+  ASSERT_TRUE(r.stopped) << r.error;
+  std::lock_guard guard(seen.lock);
+  ASSERT_FALSE(seen.video.empty());
+  const Sample& menu = seen.video.back();
+  ASSERT_EQ(menu.data.size(), 720u * 576 * 2);
+  // YUY2: Y0 Cb Y1 Cr for each pair of pixels; the frame's left edge.
+  double y = 0, cb = 0, cr = 0;
+  int n = 0;
+  for (int row = 110; row < 170; ++row) {
+    const std::size_t at = static_cast<std::size_t>(row * 720 * 2 + 200 * 2);
+    y += menu.data[at];
+    cb += menu.data[at + 1];
+    cr += menu.data[at + 3];
+    ++n;
+  }
+  EXPECT_GT(y / n, 150) << "bright";
+  EXPECT_LT(cb / n, 80) << "yellow has little blue";
+  EXPECT_GT(cr / n, 130) << "and some red";
+}
+
 }  // namespace
 }  // namespace solvanta::dvd

@@ -175,14 +175,14 @@ TEST(DvdPacks, ButtonHighlightRecords) {
   EXPECT_EQ(ButtonHighlight(pci, 2, false, -5000).startPtm, 1u);
 }
 
-TEST(DvdPacks, PaletteIsYuvInAmDvdYuvOrder) {
+TEST(DvdPacks, PaletteKeepsTheDiscsYCrCbOrder) {
   std::array<uint32_t, 16> clut{};
-  clut[0] = 0x00EB8010;  // Y 235, Cr 128, Cb 16
+  clut[0] = 0x00D29210;  // yellow: Y 210, Cr 146, Cb 16
   clut[15] = 0x00102030;
   const std::array<uint8_t, 64> p = PaletteProperty(clut);
-  EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}), (std::array<uint8_t, 4>{0, 235, 16, 128}));
+  EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}), (std::array<uint8_t, 4>{0, 210, 146, 16}));
   EXPECT_EQ((std::array<uint8_t, 4>{p[60], p[61], p[62], p[63]}),
-            (std::array<uint8_t, 4>{0, 0x10, 0x30, 0x20}));
+            (std::array<uint8_t, 4>{0, 0x10, 0x20, 0x30}));
 }
 
 TEST(DvdPacks, TicksAndHundredNanosecondsAgree) {
