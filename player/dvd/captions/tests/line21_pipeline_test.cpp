@@ -1,0 +1,126 @@
+// The "Line 21 Decoder" between Kovalmo and a sink: an MPEG-2 stream whose
+// pictures carry DVD caption user data (a pop-on caption on row 15, later
+// erased) goes through kovalmo, its "Line21Out" feeding the element.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "decoder/tests/test_streams.h"
+#include "filter/gst/tests/gst_test_support.h"
+#include "filter/subpicture/tests/caption_stream.h"
+#include "player/dvd/captions/line21_element.h"
+
+namespace solvanta::captions {
+namespace {
+
+namespace fs = std::filesystem;
+using kovalmo::gst::test::PipelineRun;
+using kovalmo::gst::test::RunPipeline;
+
+constexpr int kWidth = 352, kHeight = 288;
+constexpr char kStream[] = "mpeg2_gops_352x288.m2v";  // 30 pictures at 25 Hz
+
+uint8_t Odd(uint8_t b) { return static_cast<uint8_t>(__builtin_parity(b) ? b : b | 0x80); }
+
+// A DVD caption block with one group (field 1 pair, empty field 2) per pair.
+std::vector<uint8_t> Block(const std::vector<std::pair<uint8_t, uint8_t>>& pairs) {
+  std::vector<uint8_t> block = {'C', 'C', 0x01, 0xF8, static_cast<uint8_t>(0x80 | (pairs.size() << 1))};
+  for (const auto& [a, b] : pairs) block.insert(block.end(), {0xFF, Odd(a), Odd(b), 0xFE, 0x80, 0x80});
+  return block;
+}
+
+// Pop-on "HELLO" on row 15 in the first picture's block, erased by the
+// block of the twentieth picture; the others carry padding only.
+fs::path CaptionedStream() {
+  std::vector<std::vector<uint8_t>> blocks(30, Block({{0, 0}}));
+  blocks[0] = Block({{0x14, 0x20}, {0x14, 0x20}, {0x14, 0x2E}, {0x14, 0x2E}, {0x14, 0x60}, {0x14, 0x60},
+                     {'H', 'E'}, {'L', 'L'}, {'O', 0}, {0x14, 0x2F}, {0x14, 0x2F}});
+  blocks[20] = Block({{0x14, 0x2C}, {0x14, 0x2C}});
+  const std::vector<uint8_t> stream = kovalmo::test::WithUserData(ReadTestStream(kStream), blocks);
+  const fs::path file = fs::temp_directory_path() / ("line21-captions-" + std::to_string(getpid()) + ".m2v");
+  FILE* out = std::fopen(file.c_str(), "wb");
+  EXPECT_TRUE(out);
+  if (out) {
+    std::fwrite(stream.data(), 1, stream.size(), out);
+    std::fclose(out);
+  }
+  return file;
+}
+
+class Line21Pipeline : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kovalmo::gst::test::InitGstForTests();
+    ASSERT_TRUE(RegisterLine21Decoder());
+    file_ = new fs::path(CaptionedStream());
+  }
+  static void TearDownTestSuite() {
+    fs::remove(*file_);
+    delete file_;
+  }
+  static PipelineRun Run(const std::string& middle) {
+    const PipelineRun run = RunPipeline("filesrc location=" + file_->string() +
+                                        " ! mpegvideoparse ! kovalmo name=k ! " + middle +
+                                        " ! appsink name=out sync=false");
+    EXPECT_TRUE(run.error.empty()) << run.error;
+    EXPECT_TRUE(run.eos);
+    EXPECT_EQ(run.frames.size(), 30u);
+    return run;
+  }
+  static fs::path* file_;
+};
+fs::path* Line21Pipeline::file_ = nullptr;
+
+// Luma rows (YUY2) in which two pictures differ.
+std::vector<int> DifferingRows(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  std::vector<int> rows;
+  if (a.size() != b.size() || a.size() != static_cast<size_t>(kWidth * kHeight * 2)) return {-1};
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const size_t i = static_cast<size_t>((y * kWidth + x) * 2);
+      if (a[i] != b[i]) {
+        rows.push_back(y);
+        break;
+      }
+    }
+  }
+  return rows;
+}
+
+TEST_F(Line21Pipeline, ServiceOffLeavesThePicturesAsKovalmoMadeThem) {
+  const PipelineRun plain = Run("identity");
+  const PipelineRun off = Run(std::string(kLine21DecoderElement) + " name=cc k.Line21Out ! cc.line21_sink cc.");
+  ASSERT_EQ(plain.frames.size(), off.frames.size());
+  for (size_t i = 0; i < plain.frames.size(); ++i) EXPECT_TRUE(plain.frames[i].bytes == off.frames[i].bytes) << i;
+}
+
+TEST_F(Line21Pipeline, CaptionShowsOnItsRowUntilErased) {
+  const PipelineRun off = Run("identity");
+  const PipelineRun on = Run(std::string(kLine21DecoderElement) +
+                             " name=cc service-on=true k.Line21Out ! cc.line21_sink cc.");
+  ASSERT_EQ(off.frames.size(), on.frames.size());
+  // Eleven pairs at 30 a second behind pictures at 25: the caption is
+  // complete after about nine pictures and erased about two pictures after
+  // the block of picture 20.
+  for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(DifferingRows(off.frames[i].bytes, on.frames[i].bytes).empty()) << i;
+  for (size_t i = 25; i < 30; ++i)
+    EXPECT_TRUE(DifferingRows(off.frames[i].bytes, on.frames[i].bytes).empty()) << i;
+  // Row 15 of the fifteen rows that fill the middle 80 % of the height:
+  // the last fifteenth of that band, give or take the box's edges.
+  const int bandBottom = kHeight / 2 + kHeight * 4 / 10;
+  const int rowHeight = kHeight * 8 / 10 / 15;
+  for (size_t i = 12; i < 18; ++i) {
+    const std::vector<int> rows = DifferingRows(off.frames[i].bytes, on.frames[i].bytes);
+    ASSERT_FALSE(rows.empty()) << "picture " << i << " shows no caption";
+    EXPECT_GE(rows.front(), bandBottom - 2 * rowHeight) << i;
+    EXPECT_LE(rows.back(), bandBottom + rowHeight / 2) << i;
+  }
+}
+
+}  // namespace
+}  // namespace solvanta::captions
