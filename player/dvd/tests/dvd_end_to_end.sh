@@ -4,8 +4,9 @@
 # lines in the log:
 #  - menus/: the first-play chain reaches the root menu with button 1
 #    highlighted (yellow frame); Down, Down, Up move the highlight along the
-#    links, Enter on button 2 starts title 1 at chapter 2; 'b' and 'z' go to
-#    the next and previous chapter; the mouse selects the button under it and
+#    links, Enter on button 2 starts title 1 at chapter 2 with subtitle
+#    stream 1's bar low on the picture; 'b' and 'z' go to the next and
+#    previous chapter; the mouse selects the button under it and
 #    a click activates it at half, original and double size and full screen;
 #  - plain/ (no first-play chain, no menus): title 1 plays to its end.
 #   dvd_end_to_end.sh <solvanta binary> <test-dvds folder> <screenshot folder> CHECK
