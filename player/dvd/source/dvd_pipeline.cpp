@@ -4,6 +4,7 @@
 #include <array>
 
 #include "filter/gst/caps.h"
+#include "player/dvd/captions/line21_element.h"
 #include "player/dvd/source/dvd_source.h"
 
 namespace solvanta::dvd {
@@ -150,6 +151,29 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
       return nullptr;
     }
   }
+  // Closed captions: the decoder sits between Kovalmo and the video sink,
+  // passing the pictures untouched until captions are turned on. Without it
+  // the pipeline plays as before, only without captions.
+  if (captions::RegisterLine21Decoder()) {
+    GstElement* line21 = gst_element_factory_make(captions::kLine21DecoderElement, "line21-decoder");
+    if (line21) {
+      gst_bin_add(GST_BIN(p->pipeline_), line21);
+      gst_element_unlink(kovalmo, videoSink);
+      if (gst_element_link_pads(kovalmo, kovalmo::gst::kVideoOutName, line21, captions::kLine21VideoSinkPad) &&
+          gst_element_link_pads(line21, "src", videoSink, nullptr) &&
+          gst_element_link_pads(kovalmo, kovalmo::gst::kLine21OutName, line21, captions::kLine21SinkPad)) {
+        p->line21_ = line21;
+      } else {
+        gst_element_unlink(kovalmo, line21);
+        gst_element_unlink(line21, videoSink);
+        gst_bin_remove(GST_BIN(p->pipeline_), line21);
+        if (!gst_element_link_pads(kovalmo, kovalmo::gst::kVideoOutName, videoSink, nullptr)) {
+          if (error) *error = "the DVD pipeline could not link kovalmo to the video sink";
+          return nullptr;
+        }
+      }
+    }
+  }
   p->kovalmo_ = kovalmo;
   p->videoSink_ = videoSink;
   p->audioSink_ = audioSink;
@@ -288,6 +312,12 @@ GstBuffer* DvdPipeline::Mix(GstBuffer* buffer) {
   }
   gst_buffer_unmap(buffer, &map);
   return buffer;
+}
+
+bool DvdPipeline::SetClosedCaptions(bool on) {
+  if (!line21_) return false;
+  g_object_set(line21_, captions::kLine21ServiceProperty, on ? TRUE : FALSE, nullptr);
+  return true;
 }
 
 std::pair<int, int> DvdPipeline::VideoSize() const {

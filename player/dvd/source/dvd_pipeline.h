@@ -55,6 +55,9 @@ class DvdPipeline {
   void SetChannelMix(std::vector<std::vector<float>> rows);
   // The decoded picture's size, {0, 0} before the first picture.
   std::pair<int, int> VideoSize() const;
+  // Draws the disc's line 21 captions (CC1) on the pictures, or stops
+  // drawing them. False when the pipeline has no caption decoder.
+  bool SetClosedCaptions(bool on);
 
  private:
   DvdPipeline() = default;
@@ -74,6 +77,7 @@ class DvdPipeline {
   GstElement* volume_ = nullptr;
   GstElement* balance_ = nullptr;
   GstElement* kovalmo_ = nullptr;
+  GstElement* line21_ = nullptr;  // the "Line 21 Decoder" on the video path, if it could be made
   GstElement* videoSink_ = nullptr;
   GstElement* audioSink_ = nullptr;
   GstElement* mixer_ = nullptr;  // float samples with all the stream's channels: the mix's place
