@@ -24,8 +24,7 @@ class PipelineGraph final : public DvdGraph {
   bool Scan(double rate) override { return pipeline_->Scan(rate); }
   bool CanStep() const override { return true; }
   bool StepFrame() override;
-  // The pipeline has no caption renderer.
-  bool SetClosedCaptions(bool) override { return false; }
+  bool SetClosedCaptions(bool on) override { return pipeline_->SetClosedCaptions(on); }
   bool GetVolume(int* level) const override;
   bool SetVolume(int level) override;
   bool GetBalance(int* balance) const override;
