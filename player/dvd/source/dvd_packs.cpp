@@ -73,8 +73,9 @@ std::optional<PackInfo> ParsePack(std::span<const uint8_t> b) {
     if (payload >= end) return std::nullopt;
     const uint8_t sub = b[payload];
     // Substream headers: the id, then for AC-3 and DTS a frame count and a
-    // first-access-unit pointer. LPCM keeps its six header bytes: the LPCM
-    // decoder reads the sample format from them.
+    // first-access-unit pointer. LPCM keeps all but its frame count: the
+    // LPCM decoder takes the first-access pointer and the sample format
+    // (emphasis, quantization, rate, channels, dynamic range) from them.
     std::size_t header = 1;
     if (sub >= 0x20 && sub <= 0x3F) {
       info.stream = PackStream::Subpicture;
@@ -90,6 +91,7 @@ std::optional<PackInfo> ParsePack(std::span<const uint8_t> b) {
     } else if (sub >= 0xA0 && sub <= 0xA7) {
       info.stream = PackStream::Lpcm;
       info.number = sub - 0xA0;
+      header = 2;
     } else {
       return info;
     }

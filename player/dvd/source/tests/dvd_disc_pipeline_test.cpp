@@ -4,6 +4,7 @@
 // too) drive the disc the way a user would.
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -99,13 +100,14 @@ class DiscPipelineTest : public ::testing::Test {
     if (plugin) gst_object_unref(plugin);
   }
 
-  // Plays `disc` in real time until its end, `enough` or `timeout`.
+  // Plays `disc` (under the authored discs' folder, or an absolute path) in
+  // real time until its end, `enough` or `timeout`.
   Result Play(const std::string& disc, const Driver& drive, const Enough& enough,
               std::chrono::seconds timeout = std::chrono::seconds(40)) {
     Result result;
     seen.Clear();
     std::string error;
-    std::unique_ptr<Navigator> nav = OpenNavigator(kDiscs + "/" + disc, &error);
+    std::unique_ptr<Navigator> nav = OpenNavigator(disc.starts_with("/") ? disc : kDiscs + "/" + disc, &error);
     if (!nav) {
       result.error = error;
       return result;
@@ -376,6 +378,66 @@ TEST_F(DiscPipelineTest, SelectedMenuButtonShowsInTheDiscsHighlightColour) {
   EXPECT_GT(y / n, 150) << "bright";
   EXPECT_LT(cb / n, 80) << "yellow has little blue";
   EXPECT_GT(cr / n, 130) << "and some red";
+}
+
+// Runs a tool with its arguments (no shell); true when it succeeded.
+bool RunTool(const std::vector<std::string>& args, const std::string& folder) {
+  std::vector<gchar*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<gchar*>(a.c_str()));
+  argv.push_back(nullptr);
+  gchar** env = g_environ_setenv(g_get_environ(), "VIDEO_FORMAT", "PAL", TRUE);
+  gint status = -1;
+  GError* error = nullptr;
+  gchar* out = nullptr;
+  gchar* err = nullptr;
+  const gboolean ran =
+      g_spawn_sync(folder.c_str(), argv.data(), env, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status, &error);
+  g_strfreev(env);
+  const bool ok = ran && g_spawn_check_wait_status(status, nullptr);
+  if (ran && !ok) ADD_FAILURE() << args[0] << " failed: " << (err ? err : "");
+  g_free(out);
+  g_free(err);
+  if (error) {
+    ADD_FAILURE() << args[0] << ": " << error->message;
+    g_error_free(error);
+  }
+  return ok;
+}
+
+TEST_F(DiscPipelineTest, LinearPcmSoundPlays) {
+  // A 2 s title with a 660 Hz tone as 16-bit linear PCM, authored here.
+  gchar* made = g_dir_make_tmp("dvd-lpcm-XXXXXX", nullptr);
+  ASSERT_TRUE(made);
+  const std::string folder = made;
+  g_free(made);
+  struct Cleanup {
+    std::string folder;
+    ~Cleanup() {
+      for (const char* file : {"disc/VIDEO_TS/VIDEO_TS.IFO", "disc/VIDEO_TS/VIDEO_TS.BUP", "disc/VIDEO_TS/VTS_01_0.IFO",
+                               "disc/VIDEO_TS/VTS_01_0.BUP", "disc/VIDEO_TS/VTS_01_1.VOB", "lpcm.mpg"})
+        g_remove((folder + "/" + file).c_str());
+      for (const char* dir : {"disc/VIDEO_TS", "disc/AUDIO_TS", "disc", ""}) g_rmdir((folder + "/" + dir).c_str());
+    }
+  } cleanup{folder};
+  ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-loglevel", "error", "-f", "lavfi", "-i",
+                       "testsrc2=size=720x576:rate=25:duration=2", "-f", "lavfi", "-i",
+                       "sine=frequency=660:sample_rate=48000:duration=2", "-c:v", "mpeg2video", "-b:v", "1200k",
+                       "-g", "12", "-bf", "2", "-flags", "+cgop", "-sc_threshold", "1000000000", "-aspect", "4:3",
+                       "-c:a", "pcm_dvd", "-ac", "2", "-f", "dvd", "-muxrate", "10080000", "-packetsize", "2048",
+                       "lpcm.mpg"},
+                      folder));
+  ASSERT_TRUE(RunTool({"dvdauthor", "-o", "disc", "-t", "lpcm.mpg"}, folder));
+  ASSERT_TRUE(RunTool({"dvdauthor", "-o", "disc", "-T"}, folder));
+  const Result r = Play(folder + "/disc", {}, {});
+  EXPECT_TRUE(r.ended) << r.error;
+  {
+    std::lock_guard guard(seen.lock);
+    EXPECT_EQ(seen.video.size(), 50u);
+    ASSERT_FALSE(seen.video.empty());
+    const GstClockTime first = seen.video.front().pts;
+    EXPECT_NEAR(ToneAt(seen.audio, first + GST_SECOND / 2), 660.0, 20.0);
+    EXPECT_GT(Level(seen.audio, 0, first + GST_SECOND / 2, first + 3 * GST_SECOND / 2), 1000);
+  }
 }
 
 }  // namespace

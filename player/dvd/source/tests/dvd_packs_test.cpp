@@ -57,7 +57,7 @@ TEST(DvdPacks, StreamsNumbersAndPayloads) {
       {"mpeg audio 2", 0xC1, -1, PackStream::MpegAudio, 1, 28},
       {"ac3 3", 0xBD, 0x82, PackStream::Ac3, 2, 32},
       {"dts 1", 0xBD, 0x88, PackStream::Dts, 0, 32},
-      {"lpcm keeps its header", 0xBD, 0xA1, PackStream::Lpcm, 1, 29},
+      {"lpcm keeps its header after the frame count", 0xBD, 0xA1, PackStream::Lpcm, 1, 30},
       {"subpicture 2", 0xBD, 0x21, PackStream::Subpicture, 1, 29},
       {"subpicture 32", 0xBD, 0x3F, PackStream::Subpicture, 31, 29},
       {"unknown substream", 0xBD, 0xFF, PackStream::Other, 0, 0},
