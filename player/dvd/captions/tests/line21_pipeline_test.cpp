@@ -122,5 +122,53 @@ TEST_F(Line21Pipeline, CaptionShowsOnItsRowUntilErased) {
   }
 }
 
+// The service turned on while a caption stands: the caption shows at once,
+// since the decoder kept up with the pairs while it drew nothing.
+TEST_F(Line21Pipeline, TurnedOnWhileACaptionStandsShowsIt) {
+  const PipelineRun off = Run("identity");
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(("filesrc location=" + file_->string() +
+                                           " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
+                                           " name=cc k.Line21Out ! cc.line21_sink cc. ! appsink name=out sync=false")
+                                              .c_str(),
+                                          &error);
+  ASSERT_TRUE(pipeline) << (error ? error->message : "");
+  GstElement* cc = gst_bin_get_by_name(GST_BIN(pipeline), "cc");
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  std::vector<kovalmo::gst::test::Frame> frames;
+  kovalmo::gst::test::CollectFrames(sink, &frames);
+  // Turned on from the streaming thread just before picture 14 reaches it.
+  GstPad* in = gst_element_get_static_pad(cc, kLine21VideoSinkPad);
+  struct Count {
+    GstElement* cc;
+    int pictures = 0;
+  } count{cc};
+  gst_pad_add_probe(
+      in, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        auto* c = static_cast<Count*>(data);
+        if (c->pictures++ == 14) g_object_set(c->cc, kLine21ServiceProperty, TRUE, nullptr);
+        return GST_PAD_PROBE_OK;
+      },
+      &count, nullptr);
+  gst_object_unref(in);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
+  gst_message_unref(message);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(cc);
+  gst_object_unref(pipeline);
+
+  ASSERT_EQ(frames.size(), off.frames.size());
+  for (size_t i = 0; i < 14; ++i) EXPECT_TRUE(DifferingRows(off.frames[i].bytes, frames[i].bytes).empty()) << i;
+  for (size_t i = 14; i < 18; ++i) EXPECT_FALSE(DifferingRows(off.frames[i].bytes, frames[i].bytes).empty()) << i;
+}
+
 }  // namespace
 }  // namespace solvanta::captions
