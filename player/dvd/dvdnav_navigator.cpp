@@ -74,6 +74,11 @@ class DvdnavNavigator final : public Navigator {
         event.kind = K::VtsChange;
         event.vts = {vts.old_vtsN, vts.new_vtsN, DomainFrom(vts.old_domain), DomainFrom(vts.new_domain)};
         vts_ = vts.new_vtsN;
+        if (heldSpu_ && vts_ > 0) {
+          spuShown_ = heldSpu_->shown;
+          pending_ = SetStreamCommand(-1, (heldSpu_->shown ? 0x40 : 0) | heldSpu_->stream, -1);
+          heldSpu_.reset();
+        }
         break;
       }
       case DVDNAV_CELL_CHANGE: {
@@ -261,12 +266,23 @@ class DvdnavNavigator final : public Navigator {
   }
   NavStatus SelectSubpictureStream(int stream) override {
     if (!Allows(UserOp::SubpictureStreamChange)) return NavStatus::kInhibited;
+    if (vts_ == 0) {
+      // Chosen at open, before the first-play chain reached a title set: the
+      // disc's streams are not known yet and a command now would be lost.
+      if (stream < 0 || stream >= 32) return NavStatus::kFailed;
+      heldSpu_ = HeldSpu{stream, true};
+      return NavStatus::kOk;
+    }
     if (stream < 0 || stream >= Subpictures().count) return NavStatus::kFailed;
     spuShown_ = true;
     return QueueStreamCommand(SetStreamCommand(-1, 0x40 | stream, -1));
   }
   NavStatus SetSubpicturesShown(bool shown) override {
     if (!Allows(UserOp::SubpictureStreamChange)) return NavStatus::kInhibited;
+    if (vts_ == 0) {
+      heldSpu_ = HeldSpu{heldSpu_ ? heldSpu_->stream : 0, shown};
+      return NavStatus::kOk;
+    }
     const StreamState spu = Subpictures();
     spuShown_ = shown;
     return QueueStreamCommand(SetStreamCommand(-1, (shown ? 0x40 : 0) | std::max(spu.current, 0), -1));
@@ -411,6 +427,12 @@ class DvdnavNavigator final : public Navigator {
   std::string error_;
   std::optional<pci_t> shownPci_;
   std::optional<std::array<uint8_t, 8>> pending_;
+  // A subpicture choice made before the disc entered its first title set.
+  struct HeldSpu {
+    int stream = 0;
+    bool shown = true;
+  };
+  std::optional<HeldSpu> heldSpu_;
   std::optional<uint32_t> navPos_;  // the last NAV pack's sector in its program chain
   int vts_ = 0;
   bool inStill_ = false;
