@@ -646,7 +646,12 @@ void CDvdPlayer::ShowAudioFilterPages() {
 }
 
 void CDvdPlayer::SaveBookmark() {
-  if (bookmarks_ && navigator_) bookmarks_->Save(*navigator_);
+  // The place on screen: the navigator reads ahead of it by what is buffered.
+  if (!bookmarks_ || !navigator_ || inMenu_) return;
+  const dvd::ShownPlace shown{title_, chapter_, GetCurrentTimeSeconds() * 90000 + int64_t{time_.frames} * 3000};
+  bookmarks_->Save(*navigator_, shown, [this](int title, int chapter, int* programChain, int* program) {
+    return info_ && info_->ChapterStart(title, chapter, programChain, program);
+  });
 }
 
 void CDvdPlayer::RestoreBookmark() {
