@@ -133,7 +133,13 @@ void NavEventTranslator::Observe(const NavEvent& event) {
         Post(kEventDomainChange, static_cast<int64_t>(Domain::Stop));
       }
       break;
-    case K::NoFirstPlay: Post(kEventNoFirstPlay, 0); break;
+    case K::NoFirstPlay: {
+      // Answered here, before the reader asks for the next block: with
+      // nothing chosen it would find the disc's end and stop.
+      const NavStatus status = navigator_.PlayTitle(1);
+      Post(kEventNoFirstPlay, static_cast<int64_t>(status));
+      break;
+    }
     default: break;
   }
 }

@@ -24,7 +24,7 @@ enum DvdEventCode : int {
   kEventStillOff = 0x10A,
   kEventError = 0x10C,
   kEventWarning = 0x10D,
-  kEventNoFirstPlay = 0x10F,
+  kEventNoFirstPlay = 0x10F,  // title 1 was started; param1 the NavStatus
   kEventParentalLevelChange = 0x111,
   kEventCurrentTime = 0x11A,
 };
@@ -74,7 +74,8 @@ class DvdEventQueue {
 
 // Follows the reader's navigation events (on the source's task) and posts
 // the engine's events: domain, title and chapter as the navigator's position
-// changes, stills, a disc without a first-play chain, and the time as its
+// changes, stills, a disc without a first-play chain (whose title 1 it
+// starts at once), and the time as its
 // seconds change while a title plays, at most every `kTimeIntervalMs`. The navigator reads ahead of
 // the picture on screen by what the pipeline holds (`delayMs`); each event
 // is due when its picture is shown.

@@ -331,7 +331,8 @@ void CDvdPlayer::HandleEvent(const dvd::DvdEvent& event) {
               QStringLiteral("Error"), true, DvdMessages::Icon::Information);
       break;
     case dvd::kEventNoFirstPlay:
-      if (navigator_) Done(navigator_->PlayTitle(1));
+      // Title 1 was started on the source's task as the event was read.
+      Done(static_cast<NavStatus>(event.param1));
       break;
     case dvd::kEventParentalLevelChange: {
       bool accept = false;
@@ -660,6 +661,10 @@ void CDvdPlayer::RestoreBookmark() {
 
 void CDvdPlayer::RunDialog(int command) {
   if (dialogs_) dialogs_->Run(command);
+}
+
+std::optional<DvdTimeCode> CDvdPlayer::ShownTime() const {
+  return DvdTimeCode{time_.hours, time_.minutes, time_.seconds, time_.frames};
 }
 
 QWidget* CDvdPlayer::DialogOwner() { return window_ ? window_->widget() : nullptr; }

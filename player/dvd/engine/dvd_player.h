@@ -117,6 +117,7 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   // DvdDialogHost
   int PlayerState() const override { return state_; }
   QWidget* DialogOwner() override;
+  std::optional<DvdTimeCode> ShownTime() const override;
   void ShowMessage(const QString& text, const QString& caption) override;
   void OperationProhibited() override { host_.OnOperationProhibited(); }
   void PlayChapterInTitle(int title, int chapter) override;

@@ -1,6 +1,5 @@
-// The engine on an authored disc with the real navigator, pipeline (through
-// Kovalmo) and video window: the first-play chain reaches the menu, Enter
-// starts title 1 and the next-chapter command reaches chapter 2.
+// The engine on authored discs with the real navigator, pipeline (through
+// Kovalmo) and video window.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -27,14 +26,26 @@ bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
   return true;
 }
 
-TEST(DvdEngineDiscTest, MenuThenTitleOneThenChapterTwo) {
-  testing::EnsureQtApp();
-  ASSERT_FALSE(graph::InitMediaFramework({QStringLiteral(KOVALMO_PLUGIN_FILE)}).isEmpty());
+class DvdEngineDiscTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::EnsureQtApp();
+    ASSERT_FALSE(graph::InitMediaFramework({QStringLiteral(KOVALMO_PLUGIN_FILE)}).isEmpty());
+  }
+  std::unique_ptr<CDvdPlayer> MakePlayer() {
+    CDvdPlayer::Parts parts = MakeDvdPlayerParts();
+    parts.messages = &messages;
+    return std::make_unique<CDvdPlayer>(host, std::move(parts));
+  }
   dvd::FakeHost host;
   dvd::RecordingMessages messages;
-  CDvdPlayer::Parts parts = MakeDvdPlayerParts();
-  parts.messages = &messages;
-  CDvdPlayer player(host, std::move(parts));
+};
+
+// The first-play chain reaches the menu, Enter starts title 1, the
+// next-chapter command reaches chapter 2.
+TEST_F(DvdEngineDiscTest, MenuThenTitleOneThenChapterTwo) {
+  std::unique_ptr<CDvdPlayer> owned = MakePlayer();
+  CDvdPlayer& player = *owned;
 
   ASSERT_TRUE(player.Open(QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/menus/VIDEO_TS/VIDEO_TS.IFO")));
   ASSERT_TRUE(player.PlayDvd());
@@ -53,6 +64,15 @@ TEST(DvdEngineDiscTest, MenuThenTitleOneThenChapterTwo) {
   EXPECT_TRUE(WaitFor([&] { return player.chapter() == 2; })) << "chapter " << player.chapter();
   EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
   EXPECT_EQ(player.playerState(), CDvdPlayer::kPlaying);
+}
+
+// A disc without a first-play chain (and without menus) plays title 1.
+TEST_F(DvdEngineDiscTest, ADiscWithoutFirstPlayPlaysTitleOne) {
+  std::unique_ptr<CDvdPlayer> player = MakePlayer();
+  ASSERT_TRUE(player->Open(QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/plain")));
+  ASSERT_TRUE(player->PlayDvd());
+  EXPECT_TRUE(WaitFor([&] { return player->title() == 1 && player->chapter() >= 1; }));
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace

@@ -304,10 +304,21 @@ TEST_F(DvdPlayerTest, APipelineFailureStopsAndSaysWhy) {
   EXPECT_TRUE(messages_.shown[0].text.contains(QStringLiteral("Could not read block 1234")));
 }
 
-TEST_F(DvdPlayerTest, ADiscWithoutFirstPlayStartsTitleOne) {
+TEST_F(DvdPlayerTest, ADiscWithoutFirstPlayStartsTitleOneBeforeTheNextBlock) {
   OpenAndPlay();
-  Deliver({{dvd::kEventNoFirstPlay, 0, 0, {}}});
+  nav_->Push(dvd::NavEvent::Kind::NoFirstPlay);
+  dvd::PackEvent pack;
+  graph_->reader->Next(pack);
+  // Started on the source's task, before the reader read on to the end.
   EXPECT_EQ(nav_->calls, (std::vector<std::string>{"PlayTitle 1"}));
+  player_->OnGraphNotify();
+  EXPECT_EQ(host_.prohibited, 0);
+
+  nav_->forbidden = dvd::Bit(dvd::UserOp::TitlePlay);
+  nav_->Push(dvd::NavEvent::Kind::NoFirstPlay);
+  graph_->reader->Next(pack);
+  player_->OnGraphNotify();
+  EXPECT_EQ(host_.prohibited, 1);
 }
 
 TEST_F(DvdPlayerTest, ARefusedParentalChangeStopsPlayback) {

@@ -138,6 +138,7 @@ TEST_F(TranslatorTest, StillsAndTheEndOfTheProgram) {
   EXPECT_EQ(events[2].param1, 0);
   EXPECT_EQ(events[2].param2, 5);
   EXPECT_EQ(events[4].param1, static_cast<int>(Domain::Stop));
+  EXPECT_EQ(nav_.calls, (std::vector<std::string>{"PlayTitle 1"}));
 }
 
 TEST(TranslatorDelayTest, EventsAreDueWhenThePipelineHasShownWhatWasRead) {
