@@ -4,6 +4,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -168,6 +169,60 @@ TEST_F(Line21Pipeline, TurnedOnWhileACaptionStandsShowsIt) {
   ASSERT_EQ(frames.size(), off.frames.size());
   for (size_t i = 0; i < 14; ++i) EXPECT_TRUE(DifferingRows(off.frames[i].bytes, frames[i].bytes).empty()) << i;
   for (size_t i = 14; i < 18; ++i) EXPECT_FALSE(DifferingRows(off.frames[i].bytes, frames[i].bytes).empty()) << i;
+}
+
+// A flushing seek is a jump: the caption of the place left goes with it.
+// The sink keeps time here so that the seek comes while the caption stands.
+TEST_F(Line21Pipeline, JumpClearsTheCaption) {
+  const PipelineRun off = Run("identity");
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(("filesrc location=" + file_->string() +
+                                           " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
+                                           " name=cc service-on=true k.Line21Out ! cc.line21_sink cc. ! appsink "
+                                           "name=out sync=true")
+                                              .c_str(),
+                                          &error);
+  ASSERT_TRUE(pipeline) << (error ? error->message : "");
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  std::vector<kovalmo::gst::test::Frame> frames;
+  kovalmo::gst::test::CollectFrames(sink, &frames);
+  // The seek comes once picture 14 is shown; the caption is erased about
+  // eight pictures (0.3 s) later.
+  std::atomic<int> shown{0};
+  GstPad* sinkPad = gst_element_get_static_pad(sink, "sink");
+  gst_pad_add_probe(
+      sinkPad, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        static_cast<std::atomic<int>*>(data)->fetch_add(1);
+        return GST_PAD_PROBE_OK;
+      },
+      &shown, nullptr);
+  gst_object_unref(sinkPad);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  for (int i = 0; i < 1000 && shown < 15; ++i) g_usleep(10000);
+  ASSERT_GE(shown, 15);
+  ASSERT_TRUE(gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                      static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0));
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
+  gst_message_unref(message);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(sink);
+  gst_object_unref(pipeline);
+
+  // The pictures from the seek on start again at time 0.
+  size_t restart = 1;
+  while (restart < frames.size() && frames[restart].pts > frames[restart - 1].pts) ++restart;
+  ASSERT_LT(restart, frames.size());
+  ASSERT_GE(restart, 12u) << "the seek came before the caption showed";
+  EXPECT_FALSE(DifferingRows(off.frames[restart - 1].bytes, frames[restart - 1].bytes).empty());
+  ASSERT_GE(frames.size() - restart, 5u);
+  for (size_t i = 0; i < 5; ++i)
+    EXPECT_TRUE(DifferingRows(off.frames[i].bytes, frames[restart + i].bytes).empty()) << "after the seek " << i;
 }
 
 }  // namespace
