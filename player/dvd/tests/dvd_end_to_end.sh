@@ -5,8 +5,8 @@
 #  - menus/: the first-play chain reaches the root menu with button 1
 #    highlighted (yellow frame); Down, Down, Up move the highlight along the
 #    links, Enter on button 2 starts title 1 at chapter 2 with subtitle
-#    stream 1's bar low on the picture; 'b' and 'z' go to the next and
-#    previous chapter; the mouse selects the button under it and
+#    stream 1's bar low on the picture; 'z' and 'b' go to the previous and
+#    next chapter; the mouse selects the button under it and
 #    a click activates it at half, original and double size and full screen;
 #  - plain/ (no first-play chain, no menus): title 1 plays to its end.
 #   dvd_end_to_end.sh <solvanta binary> <test-dvds folder> <screenshot folder> CHECK
@@ -108,6 +108,18 @@ check_keys() {
   press Return
   wait_for_line "$log" "$(title_chapter 1 2)" 50 ||
     fail "Enter on button 2 did not start title 1 chapter 2: $(grep status "$log" | tail -n 5)"
+
+  # Chapter keys, through the main window as a user types them there (a
+  # click on its body gives it the keyboard); back first, as the 6 s title
+  # ends soon after its last chapter begins.
+  window_geometry "$main"
+  click $((X + 40)) $((Y + 40))
+  type_text z
+  wait_for_line "$log" "$(title_chapter 1 1)" 50 || fail "'z' did not go back to chapter 1: $(grep CHAPTER "$log" | tail -n 3)"
+  type_text b
+  wait_for_count "$log" "$(title_chapter 1 2)" 2 50 ||
+    fail "'b' did not go on to chapter 2: $(grep CHAPTER "$log" | tail -n 3)"
+
   # The player turns subtitle stream 1 on at the start: its bar shows low on
   # the picture, the bar of stream 2 (high) does not.
   for _ in $(seq 15); do
@@ -120,14 +132,6 @@ check_keys() {
   done
   (( low > 50 && high < 10 )) ||
     fail "subtitle stream 1: ${low}% white low, ${high}% high (see $shots/title_subtitle_1.png)"
-
-  # Chapter keys, through the main window as a user types them there.
-  xdotool windowfocus "$main"
-  type_text b
-  wait_for_line "$log" "$(title_chapter 1 3)" 50 || fail "'b' did not go to chapter 3: $(grep CHAPTER "$log" | tail -n 3)"
-  type_text z
-  wait_for_count "$log" "$(title_chapter 1 2)" 2 50 ||
-    fail "'z' did not go back to chapter 2: $(grep CHAPTER "$log" | tail -n 3)"
   stop_player
 }
 
@@ -139,7 +143,8 @@ check_mouse() {  # half|original|double|full
   dvd=$(wait_for_window 'Video Window$' 10)
   main=$(wait_for_window '^Solvanta$' 10)
   expect_lit "$dvd" "mouse_${size}_default" 1
-  xdotool windowfocus "$main"
+  window_geometry "$main"
+  click $((X + 40)) $((Y + 40))
   case $size in
     half) xdotool windowsize --sync "$dvd" 360 288 ;;
     original) type_text n ;;
