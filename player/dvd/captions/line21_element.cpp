@@ -28,6 +28,7 @@ struct Captions {
   solvanta::captions::Cea608Decoder decoder;
   std::deque<BytePair> pending;
   double owed = 0;        // pairs due by the pictures that passed
+  GstClockTime lastPicture = GST_CLOCK_TIME_NONE;  // time stamp of the last picture
   std::string markup;     // what the overlay shows
   std::atomic<bool> on{false};
   GstElement* overlay = nullptr;  // owned by the bin
@@ -77,6 +78,7 @@ void ResetCaptions(Captions& c) {
   std::lock_guard guard(c.lock);
   c.pending.clear();
   c.owed = 0;
+  c.lastPicture = GST_CLOCK_TIME_NONE;
   c.decoder.Reset();
   ShowScreen(c);
 }
@@ -113,9 +115,16 @@ GstPadProbeReturn VideoProbe(GstPad*, GstPadProbeInfo* info, gpointer data) {
     if (!c.on) return GST_PAD_PROBE_OK;
     GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
     std::lock_guard guard(c.lock);
-    const GstClockTime duration = GST_BUFFER_DURATION(buffer);
-    c.owed += GST_CLOCK_TIME_IS_VALID(duration) && duration > 0
-                  ? static_cast<double>(duration) * kPairsPerSecond / static_cast<double>(GST_SECOND)
+    // The time from the last picture counts, so that pictures the decoder
+    // skipped when late still move the captions on; else this one's length.
+    const GstClockTime pts = GST_BUFFER_PTS(buffer);
+    GstClockTime span = GST_BUFFER_DURATION(buffer);
+    if (GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(c.lastPicture) && pts > c.lastPicture &&
+        pts - c.lastPicture < GST_SECOND)
+      span = pts - c.lastPicture;
+    if (GST_CLOCK_TIME_IS_VALID(pts)) c.lastPicture = pts;
+    c.owed += GST_CLOCK_TIME_IS_VALID(span) && span > 0
+                  ? static_cast<double>(span) * kPairsPerSecond / static_cast<double>(GST_SECOND)
                   : 1.0;
     const auto due = static_cast<size_t>(c.owed);
     c.owed -= static_cast<double>(due);

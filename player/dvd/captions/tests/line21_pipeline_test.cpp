@@ -106,8 +106,9 @@ TEST_F(Line21Pipeline, CaptionShowsOnItsRowUntilErased) {
                              " name=cc service-on=true k.Line21Out ! cc.line21_sink cc.");
   ASSERT_EQ(off.frames.size(), on.frames.size());
   // Eleven pairs at 30 a second behind pictures at 25: the caption is
-  // complete after about nine pictures and erased about two pictures after
-  // the block of picture 20.
+  // complete after about nine pictures. Each block between brings one more
+  // (padding) pair, used at 30 a second but coming at 25, so the erase of
+  // the block of picture 20 comes at about picture 26.
   for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(DifferingRows(off.frames[i].bytes, on.frames[i].bytes).empty()) << i;
   for (size_t i = 25; i < 30; ++i)
     EXPECT_TRUE(DifferingRows(off.frames[i].bytes, on.frames[i].bytes).empty()) << i;
@@ -223,6 +224,59 @@ TEST_F(Line21Pipeline, JumpClearsTheCaption) {
   ASSERT_GE(frames.size() - restart, 5u);
   for (size_t i = 0; i < 5; ++i)
     EXPECT_TRUE(DifferingRows(off.frames[i].bytes, frames[restart + i].bytes).empty()) << "after the seek " << i;
+}
+
+// Pictures the decoder skips (every second one here) do not hold the
+// captions back: they keep to the pictures' times.
+TEST_F(Line21Pipeline, SkippedPicturesDoNotDelayTheCaptions) {
+  const PipelineRun off = Run("identity");
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(("filesrc location=" + file_->string() +
+                                           " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
+                                           " name=cc service-on=true k.Line21Out ! cc.line21_sink cc. ! appsink "
+                                           "name=out sync=false")
+                                              .c_str(),
+                                          &error);
+  ASSERT_TRUE(pipeline) << (error ? error->message : "");
+  GstElement* kovalmo = gst_bin_get_by_name(GST_BIN(pipeline), "k");
+  GstPad* videoOut = gst_element_get_static_pad(kovalmo, "Video Out");
+  int pictures = 0;
+  gst_pad_add_probe(
+      videoOut, GST_PAD_PROBE_TYPE_BUFFER,
+      [](GstPad*, GstPadProbeInfo*, gpointer data) {
+        return (*static_cast<int*>(data))++ % 2 ? GST_PAD_PROBE_DROP : GST_PAD_PROBE_OK;
+      },
+      &pictures, nullptr);
+  gst_object_unref(videoOut);
+  gst_object_unref(kovalmo);
+  GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  std::vector<kovalmo::gst::test::Frame> frames;
+  kovalmo::gst::test::CollectFrames(sink, &frames);
+  gst_object_unref(sink);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message = gst_bus_timed_pop_filtered(
+      bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
+  gst_message_unref(message);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+
+  // Kept pictures k are pictures 2k of the stream; the caption is complete
+  // at about 0.4 s (eleven pairs) and erased at about 1.05 s (see above).
+  ASSERT_EQ(frames.size(), 15u);
+  for (size_t k = 0; k < 15; ++k) {
+    const bool shows = !DifferingRows(off.frames[2 * k].bytes, frames[k].bytes).empty();
+    if (k <= 3) {
+      EXPECT_FALSE(shows) << "picture " << 2 * k;
+    } else if (k >= 6 && k <= 9) {
+      EXPECT_TRUE(shows) << "picture " << 2 * k;
+    } else if (k >= 14) {
+      EXPECT_FALSE(shows) << "picture " << 2 * k;
+    }
+  }
 }
 
 }  // namespace
