@@ -380,6 +380,42 @@ TEST_F(DiscPipelineTest, SelectedMenuButtonShowsInTheDiscsHighlightColour) {
   EXPECT_GT(cr / n, 130) << "and some red";
 }
 
+TEST_F(DiscPipelineTest, ScanningATitleJumpsThroughItsVobus) {
+  // Title 1 (6 s, 150 pictures, cells of 2 s) scanned at 4x from the
+  // moment its first picture is read: the navigator jumps through the
+  // VOBUs (each jump comes back as a HopChannel the source keeps to
+  // itself) and a few pictures stand for the title.
+  bool activated = false;
+  int jumps = 0;
+  std::atomic<bool> scanning{false}, titleLeft{false};
+  const Result r = Play(
+      "menus",
+      [&](Navigator& nav, const NavEvent& e) {
+        if (e.kind == NavEvent::Kind::StillFrame && !activated) {
+          activated = true;
+          nav.ActivateButton();
+        }
+        if (scanning && e.kind == NavEvent::Kind::VtsChange && e.vts.newDomain != Domain::Title) titleLeft = true;
+        if (scanning && !titleLeft && e.kind == NavEvent::Kind::HopChannel) ++jumps;
+      },
+      [&](Seen& s, DvdPipeline& p) {
+        if (TitleStart(s) && !scanning) {
+          scanning = true;
+          EXPECT_TRUE(p.Scan(4.0));
+        }
+        return titleLeft.load();
+      },
+      std::chrono::seconds(4));
+  ASSERT_TRUE(r.stopped) << "the title did not end within 4 s";
+  EXPECT_GE(jumps, 2);
+  std::lock_guard guard(seen.lock);
+  ASSERT_FALSE(seen.titleCells.empty());
+  const GstClockTime start = seen.titleCells.front();
+  const auto shown = std::count_if(seen.video.begin(), seen.video.end(),
+                                   [start](const Sample& picture) { return picture.pts >= start; });
+  EXPECT_LT(shown, 20) << "pictures of the title";
+}
+
 // Runs a tool with its arguments (no shell); true when it succeeded.
 bool RunTool(const std::vector<std::string>& args, const std::string& folder) {
   std::vector<gchar*> argv;
