@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "filter/gst/caps.h"
 #include "player/dvd/source/dvd_packs.h"
@@ -79,6 +80,7 @@ struct Source {
   };
   std::optional<ScanPoint> scanPrevious;  // the VOBU scanned before
 
+  int idleEvents = 0;  // navigator events in a row that bring the source nothing
   bool inStill = false;
   bool stillInfinite = false;
   int64_t stillShownAt = 0;  // running time (ns) at which the still's picture shows
@@ -456,10 +458,16 @@ void Loop(gpointer data) {
   if (s.inStill && (e.kind == PackEvent::Kind::Block || e.kind == PackEvent::Kind::NavPacket ||
                     e.kind == PackEvent::Kind::HopChannel || e.kind == PackEvent::Kind::Stop))
     EndStill(self);
+  if (e.kind != PackEvent::Kind::Nothing) s.idleEvents = 0;
   switch (e.kind) {
     case PackEvent::Kind::Block: OnBlock(self); break;
     case PackEvent::Kind::NavPacket: OnNavPacket(self); break;
     case PackEvent::Kind::CellChange: break;
+    case PackEvent::Kind::Nothing:
+      // A navigator that has nothing but its own events for long must not
+      // keep the task spinning.
+      if (++s.idleEvents > 10) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      break;
     case PackEvent::Kind::SpuClutChange: {
       const std::array<uint8_t, 64> palette = solvanta::dvd::PaletteProperty(e.clut);
       PushProperty(self, kPaletteId, palette.data(), palette.size());

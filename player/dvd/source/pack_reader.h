@@ -28,6 +28,7 @@ struct PackEvent {
     HopChannel,         // a jump the user asked for: what was read before is dropped
     Stop,               // the end of the program
     Error,              // `text` says what failed; nothing more can be read
+    Nothing,            // nothing for the source (the navigator's own business)
   };
   Kind kind = Kind::Block;
   DvdBlock block{};
