@@ -5,13 +5,20 @@ namespace {
 
 const char* ColourName(CaptionColour colour) {
   switch (colour) {
-    case CaptionColour::kGreen: return "#00FF00";
-    case CaptionColour::kBlue: return "#0000FF";
-    case CaptionColour::kCyan: return "#00FFFF";
-    case CaptionColour::kRed: return "#FF0000";
-    case CaptionColour::kYellow: return "#FFFF00";
-    case CaptionColour::kMagenta: return "#FF00FF";
-    case CaptionColour::kWhite: break;
+    case CaptionColour::kGreen:
+      return "#00FF00";
+    case CaptionColour::kBlue:
+      return "#0000FF";
+    case CaptionColour::kCyan:
+      return "#00FFFF";
+    case CaptionColour::kRed:
+      return "#FF0000";
+    case CaptionColour::kYellow:
+      return "#FFFF00";
+    case CaptionColour::kMagenta:
+      return "#FF00FF";
+    case CaptionColour::kWhite:
+      break;
   }
   return "#FFFFFF";
 }
@@ -24,10 +31,17 @@ struct Position {
 
 void AppendEscaped(std::string& out, char32_t c) {
   switch (c) {
-    case U'&': out += "&amp;"; return;
-    case U'<': out += "&lt;"; return;
-    case U'>': out += "&gt;"; return;
-    default: break;
+    case U'&':
+      out += "&amp;";
+      return;
+    case U'<':
+      out += "&lt;";
+      return;
+    case U'>':
+      out += "&gt;";
+      return;
+    default:
+      break;
   }
   AppendUtf8(out, c);
 }
@@ -46,14 +60,13 @@ void AppendRow(std::string& out, const CaptionScreen& screen, int row) {
       pos.style = *cell;
       pos.style.ch = 0;
     } else {
-      pos.text = " ";
+      pos.text.push_back(' ');
       pos.box = filled(column - 1) || filled(column + 1);
     }
   }
   for (int p = 0; p < kMarkupColumns;) {
     int end = p + 1;
-    while (end < kMarkupColumns && positions[end].box == positions[p].box &&
-           positions[end].style == positions[p].style)
+    while (end < kMarkupColumns && positions[end].box == positions[p].box && positions[end].style == positions[p].style)
       ++end;
     const Position& first = positions[p];
     if (first.box) {

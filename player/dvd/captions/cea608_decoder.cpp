@@ -8,47 +8,59 @@ namespace {
 // The standard set is ASCII but for these positions.
 char32_t StandardCharacter(uint8_t code) {
   switch (code) {
-    case 0x27: return U'\u2019';
-    case 0x2A: return U'\u00E1';
-    case 0x5C: return U'\u00E9';
-    case 0x5E: return U'\u00ED';
-    case 0x5F: return U'\u00F3';
-    case 0x60: return U'\u00FA';
-    case 0x7B: return U'\u00E7';
-    case 0x7C: return U'\u00F7';
-    case 0x7D: return U'\u00D1';
-    case 0x7E: return U'\u00F1';
-    case 0x7F: return U'\u2588';
-    default: return code;
+    case 0x27:
+      return U'\u2019';
+    case 0x2A:
+      return U'\u00E1';
+    case 0x5C:
+      return U'\u00E9';
+    case 0x5E:
+      return U'\u00ED';
+    case 0x5F:
+      return U'\u00F3';
+    case 0x60:
+      return U'\u00FA';
+    case 0x7B:
+      return U'\u00E7';
+    case 0x7C:
+      return U'\u00F7';
+    case 0x7D:
+      return U'\u00D1';
+    case 0x7E:
+      return U'\u00F1';
+    case 0x7F:
+      return U'\u2588';
+    default:
+      return code;
   }
 }
 
 // Second bytes 0x30..0x3F after 0x11. Position 9 is the transparent space.
 constexpr char32_t kTransparentSpace = 0xFFFF;
-constexpr char32_t kSpecial[16] = {U'\u00AE', U'\u00B0', U'\u00BD', U'\u00BF', U'\u2122', U'\u00A2',
+constexpr char32_t kSpecial[16] = {U'\u00AE', U'\u00B0', U'\u00BD', U'\u00BF',         U'\u2122', U'\u00A2',
                                    U'\u00A3', U'\u266A', U'\u00E0', kTransparentSpace, U'\u00E8', U'\u00E2',
                                    U'\u00EA', U'\u00EE', U'\u00F4', U'\u00FB'};
 
 // Second bytes 0x20..0x3F after 0x12 (Spanish, French, miscellaneous) and
 // after 0x13 (Portuguese, German, Danish).
-constexpr char32_t kExtended12[32] = {
-    U'\u00C1', U'\u00C9', U'\u00D3', U'\u00DA', U'\u00DC', U'\u00FC', U'\u2018', U'\u00A1',
-    U'*',      U'\'',     U'\u2014', U'\u00A9', U'\u2120', U'\u2022', U'\u201C', U'\u201D',
-    U'\u00C0', U'\u00C2', U'\u00C7', U'\u00C8', U'\u00CA', U'\u00CB', U'\u00EB', U'\u00CE',
-    U'\u00CF', U'\u00EF', U'\u00D4', U'\u00D9', U'\u00F9', U'\u00DB', U'\u00AB', U'\u00BB'};
-constexpr char32_t kExtended13[32] = {
-    U'\u00C3', U'\u00E3', U'\u00CD', U'\u00CC', U'\u00EC', U'\u00D2', U'\u00F2', U'\u00D5',
-    U'\u00F5', U'{',      U'}',      U'\\',     U'^',      U'_',      U'|',      U'~',
-    U'\u00C4', U'\u00E4', U'\u00D6', U'\u00F6', U'\u00DF', U'\u00A5', U'\u00A4', U'\u00A6',
-    U'\u00C5', U'\u00E5', U'\u00D8', U'\u00F8', U'\u250C', U'\u2510', U'\u2514', U'\u2518'};
+constexpr char32_t kExtended12[32] = {U'\u00C1', U'\u00C9', U'\u00D3', U'\u00DA', U'\u00DC', U'\u00FC', U'\u2018',
+                                      U'\u00A1', U'*',      U'\'',     U'\u2014', U'\u00A9', U'\u2120', U'\u2022',
+                                      U'\u201C', U'\u201D', U'\u00C0', U'\u00C2', U'\u00C7', U'\u00C8', U'\u00CA',
+                                      U'\u00CB', U'\u00EB', U'\u00CE', U'\u00CF', U'\u00EF', U'\u00D4', U'\u00D9',
+                                      U'\u00F9', U'\u00DB', U'\u00AB', U'\u00BB'};
+constexpr char32_t kExtended13[32] = {U'\u00C3', U'\u00E3', U'\u00CD', U'\u00CC', U'\u00EC', U'\u00D2', U'\u00F2',
+                                      U'\u00D5', U'\u00F5', U'{',      U'}',      U'\\',     U'^',      U'_',
+                                      U'|',      U'~',      U'\u00C4', U'\u00E4', U'\u00D6', U'\u00F6', U'\u00DF',
+                                      U'\u00A5', U'\u00A4', U'\u00A6', U'\u00C5', U'\u00E5', U'\u00D8', U'\u00F8',
+                                      U'\u250C', U'\u2510', U'\u2514', U'\u2518'};
 
 // Caption row (1..15) of a preamble address code by the low three bits of
 // its first byte and bit 5 of its second.
 constexpr int kPreambleRow[8][2] = {{11, 11}, {1, 2}, {3, 4}, {12, 13}, {14, 15}, {5, 6}, {7, 8}, {9, 10}};
 
 // Colours of the attribute codes 0..6; 7 is italics (in white).
-constexpr CaptionColour kColours[7] = {CaptionColour::kWhite, CaptionColour::kGreen,  CaptionColour::kBlue,
-                                       CaptionColour::kCyan,  CaptionColour::kRed,    CaptionColour::kYellow,
+constexpr CaptionColour kColours[7] = {CaptionColour::kWhite,  CaptionColour::kGreen, CaptionColour::kBlue,
+                                       CaptionColour::kCyan,   CaptionColour::kRed,   CaptionColour::kYellow,
                                        CaptionColour::kMagenta};
 
 }  // namespace

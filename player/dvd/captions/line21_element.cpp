@@ -27,9 +27,9 @@ struct Captions {
   std::mutex lock;
   solvanta::captions::Cea608Decoder decoder;
   std::deque<BytePair> pending;
-  double owed = 0;        // pairs due by the pictures that passed
+  double owed = 0;                                 // pairs due by the pictures that passed
   GstClockTime lastPicture = GST_CLOCK_TIME_NONE;  // time stamp of the last picture
-  std::string markup;     // what the overlay shows
+  std::string markup;                              // what the overlay shows
   std::atomic<bool> on{false};
   GstElement* overlay = nullptr;  // owned by the bin
 };
@@ -93,8 +93,7 @@ GstFlowReturn Line21Chain(GstPad*, GstObject* parent, GstBuffer* buffer) {
     c.pending.insert(c.pending.end(), pairs.begin(), pairs.end());
     // With the service off nothing paces the pairs: the screen is kept up
     // to date so that captions turned on show what is being said.
-    const size_t now = c.on ? (c.pending.size() > kMaxPending ? c.pending.size() - kMaxPending : 0)
-                            : c.pending.size();
+    const size_t now = c.on ? (c.pending.size() > kMaxPending ? c.pending.size() - kMaxPending : 0) : c.pending.size();
     DecodePairs(c, now);
   }
   gst_buffer_unref(buffer);
@@ -141,8 +140,8 @@ GstPadProbeReturn VideoProbe(GstPad*, GstPadProbeInfo* info, gpointer data) {
     gst_event_parse_caps(event, &caps);
     int width = 0, height = 0;
     const GstStructure* s = caps && gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
-    if (s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height) &&
-        width > 0 && height > 0) {
+    if (s && gst_structure_get_int(s, "width", &width) && gst_structure_get_int(s, "height", &height) && width > 0 &&
+        height > 0) {
       // Fifteen rows fill about 80 % of the height, 34 columns at most
       // 90 % of the width (a monospaced cell is about 0.6 of the size
       // wide, a line about 1.17 of it high).
@@ -188,8 +187,8 @@ void Finalize(GObject* object) {
   G_OBJECT_CLASS(gst_solvanta_line21_dec_parent_class)->finalize(object);
 }
 
-GstStaticPadTemplate line21Template = GST_STATIC_PAD_TEMPLATE(
-    "line21_sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("closedcaption/x-mpeg-cc-userdata"));
+GstStaticPadTemplate line21Template = GST_STATIC_PAD_TEMPLATE("line21_sink", GST_PAD_SINK, GST_PAD_ALWAYS,
+                                                              GST_STATIC_CAPS("closedcaption/x-mpeg-cc-userdata"));
 GstStaticPadTemplate videoSinkTemplate =
     GST_STATIC_PAD_TEMPLATE("video_sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS("video/x-raw"));
 GstStaticPadTemplate srcTemplate =
@@ -208,10 +207,9 @@ static void gst_solvanta_line21_dec_class_init(GstSolvantaLine21DecClass* klass)
                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
   GstElementClass* element = GST_ELEMENT_CLASS(klass);
   element->change_state = ChangeState;
-  gst_element_class_set_static_metadata(element, solvanta::captions::kLine21DecoderLongName,
-                                        "Filter/Editor/Video/ClosedCaption",
-                                        "Draws EIA-608 captions (CC1) of DVD caption user data on the video",
-                                        "Solvanta");
+  gst_element_class_set_static_metadata(
+      element, solvanta::captions::kLine21DecoderLongName, "Filter/Editor/Video/ClosedCaption",
+      "Draws EIA-608 captions (CC1) of DVD caption user data on the video", "Solvanta");
   gst_element_class_add_static_pad_template(element, &line21Template);
   gst_element_class_add_static_pad_template(element, &videoSinkTemplate);
   gst_element_class_add_static_pad_template(element, &srcTemplate);
@@ -256,8 +254,8 @@ bool RegisterLine21Decoder() {
     GstElementFactory* overlay = gst_element_factory_find("textoverlay");
     if (!overlay) return false;
     gst_object_unref(overlay);
-    return gst_element_register(nullptr, kLine21DecoderElement, GST_RANK_NONE,
-                                gst_solvanta_line21_dec_get_type()) == TRUE;
+    return gst_element_register(nullptr, kLine21DecoderElement, GST_RANK_NONE, gst_solvanta_line21_dec_get_type()) ==
+           TRUE;
   }();
   return registered;
 }

@@ -3,12 +3,12 @@
 // erased) goes through kovalmo, its "Line21Out" feeding the element.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "decoder/tests/test_streams.h"
@@ -39,8 +39,17 @@ std::vector<uint8_t> Block(const std::vector<std::pair<uint8_t, uint8_t>>& pairs
 // block of the twentieth picture; the others carry padding only.
 fs::path CaptionedStream() {
   std::vector<std::vector<uint8_t>> blocks(30, Block({{0, 0}}));
-  blocks[0] = Block({{0x14, 0x20}, {0x14, 0x20}, {0x14, 0x2E}, {0x14, 0x2E}, {0x14, 0x60}, {0x14, 0x60},
-                     {'H', 'E'}, {'L', 'L'}, {'O', 0}, {0x14, 0x2F}, {0x14, 0x2F}});
+  blocks[0] = Block({{0x14, 0x20},
+                     {0x14, 0x20},
+                     {0x14, 0x2E},
+                     {0x14, 0x2E},
+                     {0x14, 0x60},
+                     {0x14, 0x60},
+                     {'H', 'E'},
+                     {'L', 'L'},
+                     {'O', 0},
+                     {0x14, 0x2F},
+                     {0x14, 0x2F}});
   blocks[20] = Block({{0x14, 0x2C}, {0x14, 0x2C}});
   const std::vector<uint8_t> stream = kovalmo::test::WithUserData(ReadTestStream(kStream), blocks);
   const fs::path file = fs::temp_directory_path() / ("line21-captions-" + std::to_string(getpid()) + ".m2v");
@@ -65,9 +74,9 @@ class Line21Pipeline : public ::testing::Test {
     delete file_;
   }
   static PipelineRun Run(const std::string& middle) {
-    const PipelineRun run = RunPipeline("filesrc location=" + file_->string() +
-                                        " ! mpegvideoparse ! kovalmo name=k ! " + middle +
-                                        " ! appsink name=out sync=false");
+    const PipelineRun run =
+        RunPipeline("filesrc location=" + file_->string() + " ! mpegvideoparse ! kovalmo name=k ! " + middle +
+                    " ! appsink name=out sync=false");
     EXPECT_TRUE(run.error.empty()) << run.error;
     EXPECT_TRUE(run.eos);
     EXPECT_EQ(run.frames.size(), 30u);
@@ -102,16 +111,15 @@ TEST_F(Line21Pipeline, ServiceOffLeavesThePicturesAsKovalmoMadeThem) {
 
 TEST_F(Line21Pipeline, CaptionShowsOnItsRowUntilErased) {
   const PipelineRun off = Run("identity");
-  const PipelineRun on = Run(std::string(kLine21DecoderElement) +
-                             " name=cc service-on=true k.Line21Out ! cc.line21_sink cc.");
+  const PipelineRun on =
+      Run(std::string(kLine21DecoderElement) + " name=cc service-on=true k.Line21Out ! cc.line21_sink cc.");
   ASSERT_EQ(off.frames.size(), on.frames.size());
   // Eleven pairs at 30 a second behind pictures at 25: the caption is
   // complete after about nine pictures. Each block between brings one more
   // (padding) pair, used at 30 a second but coming at 25, so the erase of
   // the block of picture 20 comes at about picture 26.
   for (size_t i = 0; i < 5; ++i) EXPECT_TRUE(DifferingRows(off.frames[i].bytes, on.frames[i].bytes).empty()) << i;
-  for (size_t i = 25; i < 30; ++i)
-    EXPECT_TRUE(DifferingRows(off.frames[i].bytes, on.frames[i].bytes).empty()) << i;
+  for (size_t i = 25; i < 30; ++i) EXPECT_TRUE(DifferingRows(off.frames[i].bytes, on.frames[i].bytes).empty()) << i;
   // Row 15 of the fifteen rows that fill the middle 80 % of the height:
   // the last fifteenth of that band, give or take the box's edges.
   const int bandBottom = kHeight / 2 + kHeight * 4 / 10;
@@ -129,11 +137,11 @@ TEST_F(Line21Pipeline, CaptionShowsOnItsRowUntilErased) {
 TEST_F(Line21Pipeline, TurnedOnWhileACaptionStandsShowsIt) {
   const PipelineRun off = Run("identity");
   GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(("filesrc location=" + file_->string() +
-                                           " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
-                                           " name=cc k.Line21Out ! cc.line21_sink cc. ! appsink name=out sync=false")
-                                              .c_str(),
-                                          &error);
+  GstElement* pipeline = gst_parse_launch(
+      ("filesrc location=" + file_->string() + " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
+       " name=cc k.Line21Out ! cc.line21_sink cc. ! appsink name=out sync=false")
+          .c_str(),
+      &error);
   ASSERT_TRUE(pipeline) << (error ? error->message : "");
   GstElement* cc = gst_bin_get_by_name(GST_BIN(pipeline), "cc");
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
@@ -156,8 +164,8 @@ TEST_F(Line21Pipeline, TurnedOnWhileACaptionStandsShowsIt) {
   gst_object_unref(in);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message = gst_bus_timed_pop_filtered(
-      bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  GstMessage* message = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
   ASSERT_TRUE(message);
   EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
   gst_message_unref(message);
@@ -177,12 +185,12 @@ TEST_F(Line21Pipeline, TurnedOnWhileACaptionStandsShowsIt) {
 TEST_F(Line21Pipeline, JumpClearsTheCaption) {
   const PipelineRun off = Run("identity");
   GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(("filesrc location=" + file_->string() +
-                                           " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
-                                           " name=cc service-on=true k.Line21Out ! cc.line21_sink cc. ! appsink "
-                                           "name=out sync=true")
-                                              .c_str(),
-                                          &error);
+  GstElement* pipeline = gst_parse_launch(
+      ("filesrc location=" + file_->string() + " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
+       " name=cc service-on=true k.Line21Out ! cc.line21_sink cc. ! appsink "
+       "name=out sync=true")
+          .c_str(),
+      &error);
   ASSERT_TRUE(pipeline) << (error ? error->message : "");
   GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
   std::vector<kovalmo::gst::test::Frame> frames;
@@ -205,8 +213,8 @@ TEST_F(Line21Pipeline, JumpClearsTheCaption) {
   ASSERT_TRUE(gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
                                       static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0));
   GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message = gst_bus_timed_pop_filtered(
-      bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  GstMessage* message = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
   ASSERT_TRUE(message);
   EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
   gst_message_unref(message);
@@ -231,12 +239,12 @@ TEST_F(Line21Pipeline, JumpClearsTheCaption) {
 TEST_F(Line21Pipeline, SkippedPicturesDoNotDelayTheCaptions) {
   const PipelineRun off = Run("identity");
   GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(("filesrc location=" + file_->string() +
-                                           " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
-                                           " name=cc service-on=true k.Line21Out ! cc.line21_sink cc. ! appsink "
-                                           "name=out sync=false")
-                                              .c_str(),
-                                          &error);
+  GstElement* pipeline = gst_parse_launch(
+      ("filesrc location=" + file_->string() + " ! mpegvideoparse ! kovalmo name=k ! " + kLine21DecoderElement +
+       " name=cc service-on=true k.Line21Out ! cc.line21_sink cc. ! appsink "
+       "name=out sync=false")
+          .c_str(),
+      &error);
   ASSERT_TRUE(pipeline) << (error ? error->message : "");
   GstElement* kovalmo = gst_bin_get_by_name(GST_BIN(pipeline), "k");
   GstPad* videoOut = gst_element_get_static_pad(kovalmo, "Video Out");
@@ -255,8 +263,8 @@ TEST_F(Line21Pipeline, SkippedPicturesDoNotDelayTheCaptions) {
   gst_object_unref(sink);
   gst_element_set_state(pipeline, GST_STATE_PLAYING);
   GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message = gst_bus_timed_pop_filtered(
-      bus, 20 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  GstMessage* message = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
+                                                   static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
   ASSERT_TRUE(message);
   EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
   gst_message_unref(message);
