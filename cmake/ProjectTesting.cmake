@@ -11,11 +11,12 @@ find_package(GTest REQUIRED)
 set(SOLVANTA_TEST_STREAMS_DIR ${CMAKE_BINARY_DIR}/test-streams)
 
 # solvanta_add_test(NAME <target> SOURCES ... LIBS ... LABEL unit|integration|slow [STREAMS]
-#                   [FIXTURE <fixture>])
+#                   [FIXTURE <fixture>] [TIMEOUT <seconds>])
 # FIXTURE names another ctest fixture the tests need instead of the generated
-# streams, such as streams made by a different tool.
+# streams, such as streams made by a different tool. TIMEOUT ends each test
+# that runs longer (a pipeline that deadlocks fails instead of holding the run).
 function(solvanta_add_test)
-  cmake_parse_arguments(T "STREAMS" "NAME;LABEL;FIXTURE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "STREAMS" "NAME;LABEL;FIXTURE;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(T_STREAMS AND T_FIXTURE)
     message(FATAL_ERROR "${T_NAME}: STREAMS and FIXTURE cannot be combined")
   endif()
@@ -32,6 +33,9 @@ function(solvanta_add_test)
     list(APPEND props FIXTURES_REQUIRED test_streams)
   elseif(T_FIXTURE)
     list(APPEND props FIXTURES_REQUIRED ${T_FIXTURE})
+  endif()
+  if(T_TIMEOUT)
+    list(APPEND props TIMEOUT ${T_TIMEOUT})
   endif()
   gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
 endfunction()

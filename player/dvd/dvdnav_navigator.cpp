@@ -3,6 +3,7 @@
 #include <dvdnav/dvdnav.h>
 #include <dvdread/nav_read.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -73,6 +74,11 @@ class DvdnavNavigator final : public Navigator {
         event.kind = K::VtsChange;
         event.vts = {vts.old_vtsN, vts.new_vtsN, DomainFrom(vts.old_domain), DomainFrom(vts.new_domain)};
         vts_ = vts.new_vtsN;
+        if (heldSpu_ && vts_ > 0) {
+          spuShown_ = heldSpu_->shown;
+          pending_ = SetStreamCommand(-1, (heldSpu_->shown ? 0x40 : 0) | heldSpu_->stream, -1);
+          heldSpu_.reset();
+        }
         break;
       }
       case DVDNAV_CELL_CHANGE: {
@@ -83,7 +89,14 @@ class DvdnavNavigator final : public Navigator {
                       cell.pgc_length,  cell.cell_start, cell.pg_start};
         break;
       }
-      case DVDNAV_NAV_PACKET: event.kind = K::NavPacket; break;
+      case DVDNAV_NAV_PACKET: {
+        event.kind = K::NavPacket;
+        // Where this VOBU lies in the program chain, for scan jumps.
+        uint32_t pos = 0, length = 0;
+        navPos_.reset();
+        if (dvdnav_get_position(nav_, &pos, &length) == DVDNAV_STATUS_OK) navPos_ = pos;
+        break;
+      }
       case DVDNAV_STOP: event.kind = K::Stop; break;
       case DVDNAV_HIGHLIGHT: {
         dvdnav_highlight_event_t hl;
@@ -173,6 +186,29 @@ class DvdnavNavigator final : public Navigator {
     return status;
   }
   NavStatus WaitSkip() override { return StatusOf(dvdnav_wait_skip(nav_)); }
+  NavStatus Restart() override {
+    if (dvdnav_reset(nav_) != DVDNAV_STATUS_OK) {
+      error_ = dvdnav_err_to_string(nav_);
+      return NavStatus::kFailed;
+    }
+    shownPci_.reset();
+    pending_.reset();
+    navPos_.reset();
+    inStill_ = false;
+    stopped_ = false;
+    spuShown_ = true;
+    return NavStatus::kOk;
+  }
+  NavStatus JumpToVobu(int32_t relativeSectors) override {
+    if (!Allows(relativeSectors < 0 ? UserOp::BackwardScan : UserOp::ForwardScan)) return NavStatus::kInhibited;
+    if (!navPos_ || inStill_) return NavStatus::kFailed;
+    // With program chain positioning the position counts sectors from the
+    // chain's first cell; libdvdnav rounds the target down to its VOBU.
+    const int64_t target = int64_t{*navPos_} + relativeSectors;
+    if (target < 0) return NavStatus::kFailed;
+    navPos_.reset();
+    return StatusOf(dvdnav_sector_search(nav_, target, SEEK_SET));
+  }
 
   NavStatus SelectButton(Direction direction) override {
     if (!Allows(UserOp::ButtonSelectOrActivate)) return NavStatus::kInhibited;
@@ -230,12 +266,23 @@ class DvdnavNavigator final : public Navigator {
   }
   NavStatus SelectSubpictureStream(int stream) override {
     if (!Allows(UserOp::SubpictureStreamChange)) return NavStatus::kInhibited;
+    if (vts_ == 0) {
+      // Chosen at open, before the first-play chain reached a title set: the
+      // disc's streams are not known yet and a command now would be lost.
+      if (stream < 0 || stream >= 32) return NavStatus::kFailed;
+      heldSpu_ = HeldSpu{stream, true};
+      return NavStatus::kOk;
+    }
     if (stream < 0 || stream >= Subpictures().count) return NavStatus::kFailed;
     spuShown_ = true;
     return QueueStreamCommand(SetStreamCommand(-1, 0x40 | stream, -1));
   }
   NavStatus SetSubpicturesShown(bool shown) override {
     if (!Allows(UserOp::SubpictureStreamChange)) return NavStatus::kInhibited;
+    if (vts_ == 0) {
+      heldSpu_ = HeldSpu{heldSpu_ ? heldSpu_->stream : 0, shown};
+      return NavStatus::kOk;
+    }
     const StreamState spu = Subpictures();
     spuShown_ = shown;
     return QueueStreamCommand(SetStreamCommand(-1, (shown ? 0x40 : 0) | std::max(spu.current, 0), -1));
@@ -380,6 +427,13 @@ class DvdnavNavigator final : public Navigator {
   std::string error_;
   std::optional<pci_t> shownPci_;
   std::optional<std::array<uint8_t, 8>> pending_;
+  // A subpicture choice made before the disc entered its first title set.
+  struct HeldSpu {
+    int stream = 0;
+    bool shown = true;
+  };
+  std::optional<HeldSpu> heldSpu_;
+  std::optional<uint32_t> navPos_;  // the last NAV pack's sector in its program chain
   int vts_ = 0;
   bool inStill_ = false;
   bool spuShown_ = true;

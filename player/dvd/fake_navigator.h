@@ -92,6 +92,14 @@ class FakeNavigator : public Navigator {
     calls.push_back("WaitSkip");
     return NavStatus::kOk;
   }
+  NavStatus Restart() override {
+    calls.push_back("Restart");
+    return NavStatus::kOk;
+  }
+  NavStatus JumpToVobu(int32_t relativeSectors) override {
+    if (forbidden & Bit(UserOp::BackwardScan) && relativeSectors < 0) return NavStatus::kInhibited;
+    return Op(UserOp::ForwardScan, "JumpToVobu " + std::to_string(relativeSectors));
+  }
 
   NavStatus SelectButton(Direction direction) override {
     return Op(UserOp::ButtonSelectOrActivate, "SelectButton dir " + std::to_string(static_cast<int>(direction)));

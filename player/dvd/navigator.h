@@ -138,6 +138,13 @@ class Navigator {
   virtual NavStatus Resume() = 0;
   virtual NavStatus StillSkip() = 0;
   virtual NavStatus WaitSkip() = 0;
+  // Back to the state of a freshly opened disc: the next block starts it
+  // from its first-play chain (or, without one, the player starts title 1).
+  virtual NavStatus Restart() = 0;
+  // Scanning: the reading goes on at the VOBU `relativeSectors` from the
+  // NAV pack last read (a VOBU search table entry; negative is backwards),
+  // within the current program chain. The jump's HopChannel follows.
+  virtual NavStatus JumpToVobu(int32_t relativeSectors) = 0;
 
   virtual NavStatus SelectButton(Direction direction) = 0;
   virtual NavStatus SelectButton(int button) = 0;

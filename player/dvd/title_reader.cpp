@@ -63,6 +63,7 @@ class TitleReader final : public Navigator {
     }
     ++sector_;
     if (IsNavPack(buffer)) {
+      navSector_ = sector_ - 1;
       navRead_PCI(&pci_, buffer + 0x2D);
       dsi_t dsi;
       navRead_DSI(&dsi, buffer + DSI_START_BYTE);
@@ -126,6 +127,33 @@ class TitleReader final : public Navigator {
     return NavStatus::kOk;
   }
   NavStatus WaitSkip() override { return NavStatus::kOk; }
+  NavStatus Restart() override {
+    events_.clear();
+    NavEvent event;
+    event.kind = NavEvent::Kind::NoFirstPlay;
+    events_.push_back(event);
+    pgc_ = nullptr;
+    title_ = 0;
+    inStill_ = false;
+    stillDone_ = false;
+    havePci_ = false;
+    return NavStatus::kOk;
+  }
+  NavStatus JumpToVobu(int32_t relativeSectors) override {
+    if (!Allows(relativeSectors < 0 ? UserOp::BackwardScan : UserOp::ForwardScan)) return NavStatus::kInhibited;
+    if (!pgc_ || !havePci_) return NavStatus::kFailed;
+    const int64_t target = int64_t{navSector_} + relativeSectors;
+    for (int c = 0; c < pgc_->nr_of_cells; c = NextCellAfter(c)) {
+      const cell_playback_t& cell = pgc_->cell_playback[c];
+      if (target < cell.first_sector || target > cell.last_sector) continue;
+      if (c != cell_ && !EnterCell(c)) return NavStatus::kFailed;
+      sector_ = VobuAtOrBefore(cell, static_cast<uint32_t>(target));
+      inStill_ = false;
+      PushHop();
+      return NavStatus::kOk;
+    }
+    return NavStatus::kFailed;
+  }
 
   NavStatus SelectButton(Direction) override { return NavStatus::kFailed; }
   NavStatus SelectButton(int) override { return NavStatus::kFailed; }
@@ -330,7 +358,11 @@ class TitleReader final : public Navigator {
   // The VOBU that starts nearest below `fraction` of the cell.
   uint32_t VobuNear(const cell_playback_t& cell, double fraction) const {
     const auto span = static_cast<double>(cell.last_vobu_start_sector - cell.first_sector);
-    const auto target = cell.first_sector + static_cast<uint32_t>(std::clamp(fraction, 0.0, 1.0) * span);
+    return VobuAtOrBefore(cell, cell.first_sector + static_cast<uint32_t>(std::clamp(fraction, 0.0, 1.0) * span));
+  }
+
+  // The start of the cell's VOBU that holds `target`.
+  uint32_t VobuAtOrBefore(const cell_playback_t& cell, uint32_t target) const {
     uint32_t best = cell.first_sector;
     ifo_handle_t* set = ifo_->TitleSet(vts_);
     const vobu_admap_t* map = set ? set->vts_vobu_admap : nullptr;
@@ -394,6 +426,7 @@ class TitleReader final : public Navigator {
   const pgc_t* pgc_ = nullptr;
   int cell_ = 0;
   uint32_t sector_ = 0;
+  uint32_t navSector_ = 0;  // the NAV pack last read
   int64_t cellElapsed90k_ = 0;
   bool inStill_ = false;
   bool stillDone_ = false;

@@ -12,41 +12,10 @@ player=$(realpath "$1")
 shots=$2
 mkdir -p "$shots"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  cp "$work"/*.log "$shots/" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/../../testsupport/xvfb_session.sh"
+keep_logs_in=$shots
+xvfb_session_start 800x480
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-export XDG_CONFIG_HOME=$work/config
-export XDG_RUNTIME_DIR=$work/run
-mkdir -p "$XDG_CONFIG_HOME/Kestrelvan" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-export QT_LOGGING_RULES="solvanta.shell.info=true"
-export QT_QPA_PLATFORM=xcb
-unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
-
-Xvfb -displayfd 3 -screen 0 800x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do [[ -s $work/display ]] && break; sleep 0.1; done
-[[ -s $work/display ]] || fail "Xvfb did not start"
-export DISPLAY=:$(head -n1 "$work/display")
-
-wait_for_line() {  # file pattern tenths-of-seconds
-  for _ in $(seq "$3"); do grep -q -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done
-  return 1
-}
-count_lines() { grep -c -- "$2" "$1" 2>/dev/null || true; }
-wait_for_count() {  # file pattern count tenths-of-seconds
-  for _ in $(seq "$4"); do [[ $(count_lines "$1" "$2") -ge $3 ]] && return 0; sleep 0.1; done
-  return 1
-}
 closed="shell: closed\$"
 
 # The disc: three tracks of different pictures and tones, made aside and
@@ -66,17 +35,10 @@ take_out() { mv "$drive" "$disc"; }
 export SOLVANTA_TEST_DRIVE_FOLDERS=$drive
 track() { echo "$drive/MPEGAV/AVSEQ0$1.DAT"; }
 
-start_player() {  # auto-start setting, log file
-  printf '[Setup]\nbFirst=1\nAutoStart=%s\n' "$1" >"$XDG_CONFIG_HOME/Kestrelvan/Solvanta.conf"
-  "$player" >"$2" 2>&1 &
-  player_pid=$!
-  pids+=("$player_pid")
-  wait_for_line "$2" "first instance listening" 50 || fail "the player did not start: $(cat "$2")"
+start_disc_player() {  # auto-start setting, log file
+  settings bFirst=1 "AutoStart=$1"
+  start_player "$player" "$2"
   sleep 0.5
-}
-stop_player() {
-  kill "$player_pid" 2>/dev/null || true
-  wait "$player_pid" 2>/dev/null || true
 }
 
 # The main window starts at (160, bottom - 250).
@@ -87,7 +49,7 @@ body_y=$((480 - 250 + 40))
 # track 1, and 'b' goes on to track 2.
 log=$work/menu.log
 insert
-start_player 0 "$log"
+start_disc_player 0 "$log"
 xdotool mousemove "$body_x" "$body_y" click 3
 sleep 0.5
 import -window root "$shots/open_menu.png"
@@ -113,7 +75,7 @@ take_out
 
 # 2. Auto-start on: the disc starts within 3 s of going in, once.
 log=$work/auto.log
-start_player 1 "$log"
+start_disc_player 1 "$log"
 sleep 3.5
 [[ $(count_lines "$log" "opening:") -eq 0 ]] || fail "something started with the drive empty"
 insert

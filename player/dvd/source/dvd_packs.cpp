@@ -1,5 +1,8 @@
 #include "player/dvd/source/dvd_packs.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <dvdread/nav_read.h>
 
 namespace solvanta::dvd {
@@ -70,8 +73,9 @@ std::optional<PackInfo> ParsePack(std::span<const uint8_t> b) {
     if (payload >= end) return std::nullopt;
     const uint8_t sub = b[payload];
     // Substream headers: the id, then for AC-3 and DTS a frame count and a
-    // first-access-unit pointer. LPCM keeps its six header bytes: the LPCM
-    // decoder reads the sample format from them.
+    // first-access-unit pointer. LPCM keeps all but its frame count: the
+    // LPCM decoder takes the first-access pointer and the sample format
+    // (emphasis, quantization, rate, channels, dynamic range) from them.
     std::size_t header = 1;
     if (sub >= 0x20 && sub <= 0x3F) {
       info.stream = PackStream::Subpicture;
@@ -87,6 +91,7 @@ std::optional<PackInfo> ParsePack(std::span<const uint8_t> b) {
     } else if (sub >= 0xA0 && sub <= 0xA7) {
       info.stream = PackStream::Lpcm;
       info.number = sub - 0xA0;
+      header = 2;
     } else {
       return info;
     }
@@ -111,6 +116,95 @@ std::optional<pci_t> ReadPci(std::span<const uint8_t> b) {
   pci_t pci{};
   navRead_PCI(&pci, raw.data());
   return pci;
+}
+
+std::optional<int64_t> FrameTicks(std::span<const uint8_t> payload) {
+  // frame_rate_code 1..8: 24000/1001, 24, 25, 30000/1001, 30, 50, 60000/1001, 60.
+  static constexpr int64_t kTicks[] = {0, 3754, 3750, 3600, 3003, 3000, 1800, 1502, 1500};
+  for (std::size_t i = 0; i + 8 <= payload.size(); ++i) {
+    if (payload[i] != 0 || payload[i + 1] != 0 || payload[i + 2] != 1 || payload[i + 3] != 0xB3) continue;
+    const int code = payload[i + 7] & 0x0F;
+    if (code >= 1 && code <= 8) return kTicks[code];
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<dsi_t> ReadDsi(std::span<const uint8_t> b) {
+  const std::optional<std::size_t> pes = FirstPes(b);
+  if (!pes || b[*pes + 3] != 0xBF) return std::nullopt;
+  // The DSI packet follows the PCI packet: stream 0xBF again, substream 0x01.
+  const std::size_t at = *pes + 6 + (static_cast<std::size_t>(b[*pes + 4]) << 8 | b[*pes + 5]);
+  if (at + 7 > b.size() || b[at] != 0 || b[at + 1] != 0 || b[at + 2] != 1 || b[at + 3] != 0xBF ||
+      b[at + 6] != 0x01) {
+    return std::nullopt;
+  }
+  const std::size_t end = at + 6 + (static_cast<std::size_t>(b[at + 4]) << 8 | b[at + 5]);
+  // The DSI's fields take 1017 bytes; a packet cut short is no DSI.
+  if (end > b.size() || end < at + 7 + 1017) return std::nullopt;
+  std::array<uint8_t, 1024> raw{};
+  std::copy(b.begin() + static_cast<std::ptrdiff_t>(at + 7), b.begin() + static_cast<std::ptrdiff_t>(end),
+            raw.begin());
+  dsi_t dsi{};
+  navRead_DSI(&dsi, raw.data());
+  return dsi;
+}
+
+namespace {
+
+// VOBU search table steps, in half seconds, in the order of the DSI's
+// forward table (the backward table lists them the other way round).
+constexpr std::array<int, 19> kForwardSteps = {240, 120, 60, 20, 15, 14, 13, 12, 11, 10,
+                                               9,   8,   7,  6,  5,  4,  3,  2,  1};
+
+bool Usable(uint32_t entry) {
+  const uint32_t offset = entry & SRI_END_OF_CELL;
+  return offset != 0 && offset != SRI_END_OF_CELL;
+}
+
+}  // namespace
+
+std::optional<ScanStep> ChooseScanStep(const vobu_sri_t& sri, double rate) {
+  if (rate == 0) return std::nullopt;
+  const bool forward = rate > 0;
+  const double speed = std::abs(rate);
+  // Each picture shows for about half a second: the jump covers `speed`
+  // half seconds, the largest step of the table not beyond it.
+  const int wanted = std::max(1, static_cast<int>(std::lround(speed)));
+  for (std::size_t i = 0; i < kForwardSteps.size(); ++i) {
+    const int steps = kForwardSteps[i];
+    if (steps > wanted) continue;
+    const uint32_t entry = forward ? sri.fwda[i] : sri.bwda[kForwardSteps.size() - 1 - i];
+    if (!Usable(entry)) continue;
+    const auto sectors = static_cast<int32_t>(entry & SRI_END_OF_CELL);
+    return ScanStep{forward ? sectors : -sectors,
+                    static_cast<int64_t>(std::llround(steps * 45000.0 / speed))};
+  }
+  // Nothing that far within the cell: the neighbouring VOBU. At the cell's
+  // end reading simply goes on into the next cell; at its start the sector
+  // before the NAV pack lies in the previous cell's last VOBU.
+  const uint32_t neighbour = forward ? sri.next_vobu : sri.prev_vobu;
+  int32_t sectors = Usable(neighbour) ? static_cast<int32_t>(neighbour & SRI_END_OF_CELL) : (forward ? 0 : 1);
+  return ScanStep{forward ? sectors : -sectors, static_cast<int64_t>(std::llround(45000.0 / speed))};
+}
+
+std::optional<std::size_t> ReferencePictureEnd::Feed(std::span<const uint8_t> payload) {
+  for (std::size_t i = 0; i < payload.size(); ++i) {
+    const uint8_t byte = payload[i];
+    // A start code is 00 00 01 xx; `zeros_` counts the zero bytes before.
+    if (afterPrefix_) {
+      afterPrefix_ = false;
+      // Picture start code, or a header that starts the next group.
+      if (byte == 0x00 || byte == 0xB3 || byte == 0xB8 || byte == 0xB7) {
+        if (byte == 0x00 && ++pictures_ == 1) continue;
+        if (pictures_ >= 1) return i;
+      }
+      continue;
+    }
+    if (byte == 0x01 && zeros_ >= 2) afterPrefix_ = true;
+    zeros_ = byte == 0 ? zeros_ + 1 : 0;
+  }
+  return std::nullopt;
 }
 
 HighlightBytes HighlightRecord::Serialize() const {
@@ -165,8 +259,8 @@ std::array<uint8_t, 64> PaletteProperty(std::span<const uint32_t, 16> clut) {
   std::array<uint8_t, 64> out{};
   for (std::size_t i = 0; i < 16; ++i) {
     out[4 * i + 1] = static_cast<uint8_t>(clut[i] >> 16);  // Y
-    out[4 * i + 2] = static_cast<uint8_t>(clut[i]);        // U = Cb
-    out[4 * i + 3] = static_cast<uint8_t>(clut[i] >> 8);   // V = Cr
+    out[4 * i + 2] = static_cast<uint8_t>(clut[i] >> 8);   // Cr
+    out[4 * i + 3] = static_cast<uint8_t>(clut[i]);        // Cb
   }
   return out;
 }

@@ -30,6 +30,45 @@ std::optional<PackInfo> ParsePack(std::span<const uint8_t> block);
 // the block holds no PCI packet.
 std::optional<pci_t> ReadPci(std::span<const uint8_t> block);
 
+// A picture's length (90 kHz) from a sequence header in a video payload:
+// nothing when the payload holds none or its frame rate is not one of
+// MPEG-2's.
+std::optional<int64_t> FrameTicks(std::span<const uint8_t> payload);
+
+// The data search information of a navigation pack; nothing when the block
+// holds no DSI packet.
+std::optional<dsi_t> ReadDsi(std::span<const uint8_t> block);
+
+// One scan jump: how far to read on (sectors from the NAV pack, negative is
+// backwards) and how long the picture shown before it stays (90 kHz).
+struct ScanStep {
+  int32_t sectors = 0;
+  int64_t showTicks = 0;
+};
+
+// The jump at `rate` (above 1 or below 0: fast; between 0 and 1: slow)
+// through a VOBU's search table. Each picture shows for about half a
+// second of steps; a table without entries that far gives the neighbouring
+// VOBU, or, where the DSI names none, no jump forwards (0: read on) and one
+// sector back.
+std::optional<ScanStep> ChooseScanStep(const vobu_sri_t& sri, double rate);
+
+// Finds, over the video payloads of one VOBU fed in order, where its first
+// picture ends: the offset, in the payload just fed, of the last byte of the
+// start code that follows it (the next picture or the next group's
+// headers; its 00 00 01 prefix may lie in an earlier payload). Making that
+// a sequence end code and zeroing the rest leaves the first picture whole
+// and lets the decoder take it alone.
+class ReferencePictureEnd {
+ public:
+  std::optional<std::size_t> Feed(std::span<const uint8_t> payload);
+
+ private:
+  int zeros_ = 0;
+  bool afterPrefix_ = false;
+  int pictures_ = 0;
+};
+
 // The 24-byte highlight record (AM_PROPERTY_SPHLI, little-endian) Kovalmo's
 // subpicture input takes.
 inline constexpr std::size_t kHighlightRecordSize = 24;
@@ -51,8 +90,9 @@ struct HighlightRecord {
 // that switches the highlight off.
 HighlightRecord ButtonHighlight(const pci_t& pci, int button, bool activated, int64_t offset);
 
-// The palette property: 16 AM_DVD_YUV entries (reserved, Y, U, V) from the
-// program chain's 0x00YYCrCb colours.
+// The palette property: 16 AM_DVD_YUV entries from the program chain's
+// 0x00YYCrCb colours, in the disc's byte order (reserved, Y, Cr, Cb), as a
+// DVD navigator hands them on: the decoder reads the "U" byte as Cr.
 std::array<uint8_t, 64> PaletteProperty(std::span<const uint32_t, 16> clut);
 
 // 90 kHz ticks as nanoseconds, truncated to 100 ns first so that the time a

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "filter/gst/caps.h"
+#include "player/dvd/captions/line21_element.h"
 #include "player/dvd/source/dvd_source.h"
 
 namespace solvanta::dvd {
@@ -86,13 +87,15 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   p->audioDecoder_ = Make("identity", nullptr, &why);
   p->audioQueue_ = Make("queue", "audio-queue", &why);
   GstElement* convert = Make("audioconvert", nullptr, &why);
+  p->mixer_ = Make("capsfilter", "channel-mix", &why);
+  GstElement* downmix = Make("audioconvert", nullptr, &why);
   GstElement* resample = Make("audioresample", nullptr, &why);
   p->volume_ = Make("volume", "volume", &why);
   p->balance_ = Make("audiopanorama", "balance", &why);
   GstElement* convertOut = Make("audioconvert", nullptr, &why);
   GstElement* all[] = {p->source_,  kovalmo,       videoQueue, spuQueue,   p->audioDecoder_,
-                       p->audioQueue_, convert,    resample,   p->volume_, p->balance_,
-                       convertOut};
+                       p->audioQueue_, convert,    p->mixer_,  downmix,    resample,
+                       p->volume_, p->balance_, convertOut};
   if (!why.empty()) {
     for (GstElement* e : all)
       if (e) gst_object_unref(gst_object_ref_sink(e));
@@ -106,6 +109,10 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   SetQueueLimits(videoQueue);
   SetQueueLimits(spuQueue);
   SetQueueLimits(p->audioQueue_);
+  // The karaoke mix works on float samples with all of the stream's channels.
+  GstCaps* mixCaps = gst_caps_from_string("audio/x-raw, format=(string)F32LE, layout=(string)interleaved");
+  g_object_set(p->mixer_, "caps", mixCaps, nullptr);
+  gst_caps_unref(mixCaps);
 
   struct Link {
     GstElement* from;
@@ -123,7 +130,9 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
       {kovalmo, kovalmo::gst::kVideoOutName, videoSink, nullptr},
       // Raw audio first: linking it after the compressed side would ask
       // the source's audio caps of the converters.
-      {convert, nullptr, resample, nullptr},
+      {convert, nullptr, p->mixer_, nullptr},
+      {p->mixer_, nullptr, downmix, nullptr},
+      {downmix, nullptr, resample, nullptr},
       {resample, nullptr, p->volume_, nullptr},
       {p->volume_, nullptr, p->balance_, nullptr},
       {p->balance_, nullptr, convertOut, nullptr},
@@ -142,9 +151,61 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
       return nullptr;
     }
   }
+  // Closed captions: the decoder sits between Kovalmo and the video sink,
+  // passing the pictures untouched until captions are turned on. Without it
+  // the pipeline plays as before, only without captions.
+  if (captions::RegisterLine21Decoder()) {
+    GstElement* line21 = gst_element_factory_make(captions::kLine21DecoderElement, "line21-decoder");
+    if (line21) {
+      gst_bin_add(GST_BIN(p->pipeline_), line21);
+      gst_element_unlink(kovalmo, videoSink);
+      if (gst_element_link_pads(kovalmo, kovalmo::gst::kVideoOutName, line21, captions::kLine21VideoSinkPad) &&
+          gst_element_link_pads(line21, "src", videoSink, nullptr) &&
+          gst_element_link_pads(kovalmo, kovalmo::gst::kLine21OutName, line21, captions::kLine21SinkPad)) {
+        p->line21_ = line21;
+      } else {
+        gst_element_unlink(kovalmo, line21);
+        gst_element_unlink(line21, videoSink);
+        gst_bin_remove(GST_BIN(p->pipeline_), line21);
+        if (!gst_element_link_pads(kovalmo, kovalmo::gst::kVideoOutName, videoSink, nullptr)) {
+          if (error) *error = "the DVD pipeline could not link kovalmo to the video sink";
+          return nullptr;
+        }
+      }
+    }
+  }
+  p->kovalmo_ = kovalmo;
+  p->videoSink_ = videoSink;
+  p->audioSink_ = audioSink;
   SetDvdSourceReader(p->source_, std::move(reader));
   DvdPipeline* self = p.get();
   SetDvdAudioFormatHandler(p->source_, [self](GstCaps* caps) { self->ReplaceAudioDecoder(caps); });
+  // The mix is applied to the samples themselves: changing a converter's
+  // matrix would renegotiate the decoder through the audio queue, which
+  // blocks the source's task while the pipeline prerolls.
+  GstPad* mixOut = gst_element_get_static_pad(p->mixer_, "src");
+  gst_pad_add_probe(
+      mixOut, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM),
+      [](GstPad*, GstPadProbeInfo* info, gpointer data) {
+        auto* pipeline = static_cast<DvdPipeline*>(data);
+        if (GST_PAD_PROBE_INFO_TYPE(info) & GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM) {
+          GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+          if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
+            GstCaps* caps = nullptr;
+            gst_event_parse_caps(event, &caps);
+            int channels = 0;
+            if (caps && gst_caps_get_size(caps) > 0)
+              gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels", &channels);
+            pipeline->SetMixChannels(channels);
+          }
+          return GST_PAD_PROBE_OK;
+        }
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        GST_PAD_PROBE_INFO_DATA(info) = pipeline->Mix(buffer);
+        return GST_PAD_PROBE_OK;
+      },
+      self, nullptr);
+  gst_object_unref(mixOut);
   return p;
 }
 
@@ -181,6 +242,97 @@ void DvdPipeline::ReplaceAudioDecoder(GstCaps* caps) {
   gst_pad_link_full(sourcePad, sink, GST_PAD_LINK_CHECK_NOTHING);
   gst_object_unref(sink);
   gst_object_unref(sourcePad);
+}
+
+bool DvdPipeline::Run() {
+  SetDvdSourceRate(source_, 1.0);
+  return gst_element_set_state(pipeline_, GST_STATE_PLAYING) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool DvdPipeline::Pause() {
+  return gst_element_set_state(pipeline_, GST_STATE_PAUSED) != GST_STATE_CHANGE_FAILURE;
+}
+
+bool DvdPipeline::ResetStop() {
+  // Paused, with the source reading from the start again. (A trip through
+  // READY would do it too, but the decoder delivers nothing after one.)
+  if (gst_element_set_state(pipeline_, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE) return false;
+  return RestartDvdSource(source_);
+}
+
+bool DvdPipeline::Scan(double rate) {
+  if (!(rate > 0 || rate < 0) || rate == 1.0) return false;
+  SetDvdSourceRate(source_, rate);
+  return true;
+}
+
+bool DvdPipeline::StepFrame() {
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(pipeline_, &state, nullptr, 0);
+  if (state != GST_STATE_PAUSED) return false;
+  // The audio sink steps along by a frame's time, so that the source, which
+  // feeds both, is not held up by a full audio queue.
+  gst_element_send_event(audioSink_, gst_event_new_step(GST_FORMAT_TIME, GST_SECOND / 25, 1.0, TRUE, FALSE));
+  return gst_element_send_event(videoSink_, gst_event_new_step(GST_FORMAT_BUFFERS, 1, 1.0, TRUE, FALSE));
+}
+
+void DvdPipeline::EndStill() { EndDvdStill(source_); }
+
+void DvdPipeline::SetChannelMix(std::vector<std::vector<float>> rows) {
+  std::lock_guard guard(mixLock_);
+  mix_ = std::move(rows);
+}
+
+void DvdPipeline::SetMixChannels(int channels) {
+  std::lock_guard guard(mixLock_);
+  channels_ = channels;
+}
+
+GstBuffer* DvdPipeline::Mix(GstBuffer* buffer) {
+  std::unique_lock guard(mixLock_);
+  const auto channels = static_cast<std::size_t>(std::max(channels_, 0));
+  const bool fits = channels >= 2 && mix_.size() == 2 &&
+                    std::all_of(mix_.begin(), mix_.end(), [channels](const auto& row) { return row.size() == channels; });
+  if (!fits) return buffer;
+  buffer = gst_buffer_make_writable(buffer);
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return buffer;
+  // Left and right become the rows' sums; the other channels fall silent,
+  // so the stereo downmix after this carries the mix alone.
+  auto* samples = reinterpret_cast<float*>(map.data);
+  const std::size_t frames = map.size / (sizeof(float) * channels);
+  for (std::size_t f = 0; f < frames; ++f) {
+    float* frame = samples + f * channels;
+    float out[2] = {0, 0};
+    for (std::size_t row = 0; row < 2; ++row)
+      for (std::size_t c = 0; c < channels; ++c) out[row] += mix_[row][c] * frame[c];
+    frame[0] = out[0];
+    frame[1] = out[1];
+    std::fill(frame + 2, frame + channels, 0.0f);
+  }
+  gst_buffer_unmap(buffer, &map);
+  return buffer;
+}
+
+bool DvdPipeline::SetClosedCaptions(bool on) {
+  if (!line21_) return false;
+  g_object_set(line21_, captions::kLine21ServiceProperty, on ? TRUE : FALSE, nullptr);
+  return true;
+}
+
+std::pair<int, int> DvdPipeline::VideoSize() const {
+  GstPad* out = gst_element_get_static_pad(kovalmo_, kovalmo::gst::kVideoOutName);
+  if (!out) return {0, 0};
+  GstCaps* caps = gst_pad_get_current_caps(out);
+  gst_object_unref(out);
+  int width = 0, height = 0;
+  if (caps && gst_caps_get_size(caps) > 0) {
+    const GstStructure* s = gst_caps_get_structure(caps, 0);
+    gst_structure_get_int(s, "width", &width);
+    gst_structure_get_int(s, "height", &height);
+  }
+  if (caps) gst_caps_unref(caps);
+  return {width, height};
 }
 
 void DvdPipeline::SetVolume(double fraction) {

@@ -1,9 +1,12 @@
 #include "player/dvd/source/dvd_source.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "filter/gst/caps.h"
 #include "player/dvd/source/dvd_packs.h"
@@ -15,6 +18,8 @@ using solvanta::dvd::PackEvent;
 using solvanta::dvd::PackInfo;
 using solvanta::dvd::PackReader;
 using solvanta::dvd::PackStream;
+using solvanta::dvd::ReferencePictureEnd;
+using solvanta::dvd::ScanStep;
 using solvanta::dvd::TicksToNs;
 using solvanta::dvd::Timeline;
 
@@ -36,6 +41,8 @@ struct Source {
   std::condition_variable wake;
   bool flushing = false;
   bool stillEnded = false;
+  double rate = 1.0;            // set by the application, read at each VOBU
+  bool restartPending = false;  // the next start reads the disc from its beginning
 
   PackEvent event;
   Timeline timeline;
@@ -52,6 +59,32 @@ struct Source {
   bool activated = false;
   int64_t vobuStart = 0;  // mapped, 90 kHz
   int64_t vobuEnd = 0;
+  // The end of the VOBU's last picture (its own times), and a picture's
+  // length from the sequence header.
+  std::optional<int64_t> picturesEnd;
+  int64_t frameTicks = 3600;
+
+  // Scanning: only the first picture of each VOBU goes to the decoder,
+  // then the reader jumps through the VOBU search table.
+  bool scanning = false;
+  bool pictureSent = false;  // this VOBU's first picture is complete
+  std::optional<ScanStep> scanStep;
+  uint32_t firstPictureEnd = 0;  // sectors from the NAV pack, from the DSI
+  int vobuBlock = 0;             // blocks read since the NAV pack
+  ReferencePictureEnd pictureEnd;
+  bool scanHopPending = false;  // the jump's HopChannel is ours, not the user's
+  struct ScanPoint {
+    uint32_t ptm;     // the VOBU's own start
+    int64_t mapped;   // where it was put on the line
+    int64_t nominal;  // how long its picture was to stand
+  };
+  std::optional<ScanPoint> scanPrevious;  // the VOBU scanned before
+
+  int idleEvents = 0;  // navigator events in a row that bring the source nothing
+  bool inStill = false;
+  bool stillInfinite = false;
+  int64_t stillShownAt = 0;  // running time (ns) at which the still's picture shows
+  int64_t stillHold = 0;     // ns
 };
 
 }  // namespace
@@ -166,12 +199,36 @@ GstBuffer* BufferOf(std::span<const uint8_t> bytes, std::optional<int64_t> pts, 
   return buffer;
 }
 
+void Flush(GstSolvantaDvdSrc* self);
+
+double CurrentRate(Source& s) {
+  std::lock_guard guard(s.lock);
+  return s.rate;
+}
+
 void OnNavPacket(GstSolvantaDvdSrc* self) {
   Source& s = *self->source;
   const std::optional<pci_t> pci = solvanta::dvd::ReadPci(s.event.block);
   if (!pci) return;
   const uint32_t start = pci->pci_gi.vobu_s_ptm;
   const uint32_t end = pci->pci_gi.vobu_e_ptm;
+  const double rate = CurrentRate(s);
+  const bool scan = rate != 1.0 && rate != 0.0;
+  // Starting or ending a scan drops what the queues hold, so that the
+  // change shows at once.
+  if (scan != s.scanning && !s.needSegment) Flush(self);
+  s.scanning = scan;
+  s.vobuBlock = 0;
+  s.pictureSent = false;
+  s.pictureEnd = ReferencePictureEnd{};
+  s.scanStep.reset();
+  s.firstPictureEnd = 0;
+  if (scan) {
+    if (const std::optional<dsi_t> dsi = solvanta::dvd::ReadDsi(s.event.block)) {
+      s.scanStep = solvanta::dvd::ChooseScanStep(dsi->vobu_sri, rate);
+      s.firstPictureEnd = dsi->dsi_gi.vobu_1stref_ea;
+    }
+  }
   const int64_t previousStart = s.vobuStart;
   const int64_t previousEnd = s.vobuEnd;
   const bool hadVobu = !s.needSegment;
@@ -180,9 +237,29 @@ void OnNavPacket(GstSolvantaDvdSrc* self) {
   if (hadVobu && !s.audioInVobu && previousEnd > previousStart)
     gst_pad_push_event(self->audio, gst_event_new_gap(TicksToNs(previousStart),
                                                       TicksToNs(previousEnd) - TicksToNs(previousStart)));
+  const double speed = std::abs(rate);
+  if (scan && s.scanPrevious) {
+    // The scan keeps the content's own distances, divided by the rate, while
+    // the VOBU times run on in the scan's direction; elsewhere (a new cell
+    // or VOB counting from its own origin) the picture before stands for
+    // the jump's nominal time.
+    const int64_t moved = (rate > 0 ? 1 : -1) * (int64_t{start} - s.scanPrevious->ptm);
+    if (moved > 0 && static_cast<double>(moved) <= 4 * static_cast<double>(s.scanPrevious->nominal) * speed)
+      s.timeline.SetExpectedNext(s.scanPrevious->mapped + std::llround(static_cast<double>(moved) / speed));
+  }
+  if (s.picturesEnd && !scan) s.timeline.PicturesEndAt(*s.picturesEnd, s.frameTicks);
+  s.picturesEnd.reset();
   s.timeline.OnVobu(start, end);
   s.vobuStart = s.timeline.Map(start);
   s.vobuEnd = s.timeline.Map(end > start ? end : start);
+  s.scanPrevious.reset();
+  if (scan) {
+    const int64_t nominal = s.scanStep ? s.scanStep->showTicks : std::llround(45000 / speed);
+    s.scanPrevious = Source::ScanPoint{start, s.vobuStart, nominal};
+    s.vobuEnd = s.vobuStart + nominal;
+    s.timeline.SetExpectedNext(s.vobuEnd);
+    s.videoDiscont = true;
+  }
   s.audioInVobu = false;
   s.pci = pci;
   if (s.needSegment) {
@@ -194,17 +271,69 @@ void OnNavPacket(GstSolvantaDvdSrc* self) {
   if ((pci->hli.hl_gi.hli_ss & 3) == 1 && s.button > 0) PushHighlight(self);
 }
 
+// The scanned VOBU's first picture is complete: read on where the search
+// table says.
+void EndScanPicture(Source& s) {
+  s.pictureSent = true;
+  if (!s.scanStep || s.scanStep->sectors == 0) return;
+  if (s.reader->JumpToVobu(s.scanStep->sectors)) {
+    s.scanHopPending = true;
+  } else if (s.scanStep->sectors < 0) {
+    // Scanning backwards reached the start of the program chain: it plays
+    // on from there at normal speed.
+    {
+      std::lock_guard guard(s.lock);
+      s.rate = 1.0;
+    }
+    // Without a flush: the pictures of the scan still queued are shown.
+    s.scanning = false;
+    s.videoDiscont = true;
+    if (s.reader->JumpToVobu(0)) s.scanHopPending = true;
+  }
+}
+
+// While scanning: the first picture's packs only, the one that holds its
+// end cut behind it with a sequence end code.
+bool OnScannedVideo(GstSolvantaDvdSrc* self, const PackInfo& info) {
+  Source& s = *self->source;
+  if (s.pictureSent) return true;
+  if (s.videoDiscont && !info.pts) return true;
+  const std::span<uint8_t> payload(s.event.block.data() + info.payloadOffset, info.payloadSize);
+  const std::optional<std::size_t> cut = s.pictureEnd.Feed(payload);
+  if (cut) {
+    payload[*cut] = 0xB7;
+    std::fill(payload.begin() + static_cast<std::ptrdiff_t>(*cut) + 1, payload.end(), uint8_t{0});
+  }
+  GstBuffer* buffer = BufferOf(s.event.block, info.pts, s.timeline.offset());
+  if (s.videoDiscont) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
+  s.videoDiscont = false;
+  if (!Continue(self, gst_pad_push(self->video, buffer))) return false;
+  const bool lastSector = s.firstPictureEnd != 0 && s.vobuBlock >= static_cast<int>(s.firstPictureEnd);
+  if (cut || lastSector) EndScanPicture(s);
+  return true;
+}
+
 bool OnBlock(GstSolvantaDvdSrc* self) {
   Source& s = *self->source;
   // Packs before the first navigation pack belong to no VOBU: no times.
   if (s.needSegment) return true;
+  ++s.vobuBlock;
   const std::optional<PackInfo> info = solvanta::dvd::ParsePack(s.event.block);
   if (!info) return true;
+  if (s.scanning) {
+    // No sound and no subpictures while scanning; the audio holes become gaps.
+    return info->stream == PackStream::Video ? OnScannedVideo(self, *info) : true;
+  }
   const std::span<const uint8_t> block(s.event.block);
   const int64_t offset = s.timeline.offset();
   switch (info->stream) {
     case PackStream::Video: {
       if (s.videoDiscont && !info->pts) return true;
+      if (const std::optional<int64_t> frame =
+              solvanta::dvd::FrameTicks(block.subspan(info->payloadOffset, info->payloadSize)))
+        s.frameTicks = *frame;
+      // The picture with the latest time is the one shown last.
+      if (info->pts) s.picturesEnd = std::max(s.picturesEnd.value_or(0), *info->pts + s.frameTicks);
       GstBuffer* buffer = BufferOf(block, info->pts, offset);
       if (s.videoDiscont) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
       s.videoDiscont = false;
@@ -247,38 +376,50 @@ std::optional<int64_t> RunningTime(GstSolvantaDvdSrc* self) {
   return static_cast<int64_t>(now) - static_cast<int64_t>(base);
 }
 
-// Holds the last picture: first until it is shown (the end of its VOBU in
-// running time), then for the still's time or, for an infinite still, until
-// the user acts. Returns false when the element is stopping.
-bool HoldStill(GstSolvantaDvdSrc* self, int seconds) {
+// A still begins: the last picture holds, first until it is shown (the end
+// of its VOBU in running time), then for the still's time or, for an
+// infinite still, until the user acts.
+void BeginStill(GstSolvantaDvdSrc* self, int seconds) {
   Source& s = *self->source;
-  const int64_t shownAt =
-      static_cast<int64_t>(TicksToNs(s.vobuEnd)) - static_cast<int64_t>(s.segmentStart);
-  const bool infinite = seconds >= kInfiniteStill;
-  const int64_t hold = infinite ? 0 : int64_t{seconds} * static_cast<int64_t>(GST_SECOND);
+  s.inStill = true;
+  s.stillShownAt = static_cast<int64_t>(TicksToNs(s.vobuEnd)) - static_cast<int64_t>(s.segmentStart);
+  s.stillInfinite = seconds >= kInfiniteStill;
+  s.stillHold = s.stillInfinite ? 0 : int64_t{seconds} * static_cast<int64_t>(GST_SECOND);
   // The audio sink must not wait for the sound of a picture that stands.
-  gst_pad_push_event(self->audio,
-                     gst_event_new_gap(TicksToNs(s.vobuEnd),
-                                       infinite ? GST_CLOCK_TIME_NONE : static_cast<GstClockTime>(hold)));
-  std::unique_lock guard(s.lock);
+  gst_pad_push_event(self->audio, gst_event_new_gap(TicksToNs(s.vobuEnd),
+                                                    s.stillInfinite ? GST_CLOCK_TIME_NONE
+                                                                    : static_cast<GstClockTime>(s.stillHold)));
+  std::lock_guard guard(s.lock);
   // Only an action during this still ends it.
   s.stillEnded = false;
-  for (;;) {
-    if (s.flushing) return false;
-    if (s.stillEnded) break;
+}
+
+// The navigator repeats the still until it is skipped, and in between
+// reports what the user does meanwhile (a new button highlight): each
+// repetition waits a little. True when the still is over.
+bool StillOver(GstSolvantaDvdSrc* self) {
+  Source& s = *self->source;
+  std::unique_lock guard(s.lock);
+  if (s.flushing) return false;
+  if (!s.stillEnded) {
     const std::optional<int64_t> now = RunningTime(self);
-    if (now && !infinite && *now >= shownAt + hold) break;
+    if (now && !s.stillInfinite && *now >= s.stillShownAt + s.stillHold) return true;
     s.wake.wait_for(guard, std::chrono::milliseconds(20));
   }
-  guard.unlock();
+  return s.stillEnded;
+}
+
+// The still has ended (skipped, or the navigator went on after a jump).
+void EndStill(GstSolvantaDvdSrc* self) {
+  Source& s = *self->source;
+  s.inStill = false;
   // What follows the still starts now, not when the still's VOBU ended.
-  if (const std::optional<int64_t> now = RunningTime(self); now && *now > shownAt) {
-    s.timeline.Hold((*now - shownAt) * 9 / 100000);
+  if (const std::optional<int64_t> now = RunningTime(self); now && *now > s.stillShownAt) {
+    s.timeline.Hold((*now - s.stillShownAt) * 9 / 100000);
     // The decoder counts picture times on by itself; it takes a new time
     // only with a discontinuity.
     s.videoDiscont = true;
   }
-  return true;
 }
 
 void Flush(GstSolvantaDvdSrc* self) {
@@ -297,13 +438,36 @@ void Loop(gpointer data) {
     gst_pad_pause_task(self->video);
     return;
   }
+  bool restart = false;
+  {
+    std::lock_guard guard(s.lock);
+    // Stopping: the task pauses, so that deactivating the pads (which waits
+    // for the loop to let go of the stream lock) is not starved by a loop
+    // that pushes nothing, as in a still.
+    if (s.flushing) {
+      gst_pad_pause_task(self->video);
+      return;
+    }
+    std::swap(restart, s.restartPending);
+  }
+  if (restart) s.reader->Restart();
   StartStreams(self);
   s.reader->Next(s.event);
   PackEvent& e = s.event;
+  // Reading went on without a skip: a jump left the still.
+  if (s.inStill && (e.kind == PackEvent::Kind::Block || e.kind == PackEvent::Kind::NavPacket ||
+                    e.kind == PackEvent::Kind::HopChannel || e.kind == PackEvent::Kind::Stop))
+    EndStill(self);
+  if (e.kind != PackEvent::Kind::Nothing) s.idleEvents = 0;
   switch (e.kind) {
     case PackEvent::Kind::Block: OnBlock(self); break;
     case PackEvent::Kind::NavPacket: OnNavPacket(self); break;
     case PackEvent::Kind::CellChange: break;
+    case PackEvent::Kind::Nothing:
+      // A navigator that has nothing but its own events for long must not
+      // keep the task spinning.
+      if (++s.idleEvents > 10) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      break;
     case PackEvent::Kind::SpuClutChange: {
       const std::array<uint8_t, 64> palette = solvanta::dvd::PaletteProperty(e.clut);
       PushProperty(self, kPaletteId, palette.data(), palette.size());
@@ -322,10 +486,21 @@ void Loop(gpointer data) {
       break;
     }
     case PackEvent::Kind::Still:
-      if (HoldStill(self, e.seconds)) s.reader->StillSkip();
+      if (!s.inStill) BeginStill(self, e.seconds);
+      if (StillOver(self)) {
+        s.reader->StillSkip();
+        EndStill(self);
+      }
       break;
     case PackEvent::Kind::Wait: s.reader->WaitSkip(); break;
-    case PackEvent::Kind::HopChannel: Flush(self); break;
+    case PackEvent::Kind::HopChannel:
+      // A scan jump keeps what is queued: the time line runs on.
+      if (s.scanHopPending) {
+        s.scanHopPending = false;
+      } else {
+        Flush(self);
+      }
+      break;
     case PackEvent::Kind::Stop:
       PushAll(self, gst_event_new_eos());
       gst_pad_pause_task(self->video);
@@ -338,6 +513,20 @@ void Loop(gpointer data) {
   }
 }
 
+// Forgets where the disc was: the next VOBU opens a new segment on a new
+// time line.
+void ResetPosition(Source& s) {
+  s.needSegment = true;
+  s.videoDiscont = true;
+  s.timeline = Timeline{};
+  s.pci.reset();
+  s.button = 0;
+  s.scanning = false;
+  s.scanHopPending = false;
+  s.scanPrevious.reset();
+  s.inStill = false;
+}
+
 void ResetForStart(Source& s) {
   {
     std::lock_guard guard(s.lock);
@@ -345,11 +534,7 @@ void ResetForStart(Source& s) {
     s.stillEnded = false;
   }
   s.started = false;
-  s.needSegment = true;
-  s.videoDiscont = true;
-  s.timeline = Timeline{};
-  s.pci.reset();
-  s.button = 0;
+  ResetPosition(s);
 }
 
 // The task starts once all three pads are active (a push on a pad not yet
@@ -441,6 +626,46 @@ void EndDvdStill(GstElement* element) {
     self->source->stillEnded = true;
   }
   self->source->wake.notify_all();
+}
+
+void SetDvdSourceRate(GstElement* element, double rate) {
+  GstSolvantaDvdSrc* self = FromElement(element);
+  if (!self) return;
+  std::lock_guard guard(self->source->lock);
+  self->source->rate = rate;
+}
+
+bool RestartDvdSource(GstElement* element) {
+  GstSolvantaDvdSrc* self = FromElement(element);
+  if (!self) return false;
+  Source& s = *self->source;
+  if (GST_STATE(element) <= GST_STATE_READY) {
+    std::lock_guard guard(s.lock);
+    s.restartPending = true;
+    return true;
+  }
+  // A flushing restart: release the task from a push or a still, stop it,
+  // start over with empty queues.
+  {
+    std::lock_guard guard(s.lock);
+    s.flushing = true;
+  }
+  s.wake.notify_all();
+  PushAll(self, gst_event_new_flush_start());
+  gst_pad_pause_task(self->video);
+  GST_PAD_STREAM_LOCK(self->video);
+  {
+    std::lock_guard guard(s.lock);
+    s.flushing = false;
+    s.stillEnded = false;
+    s.restartPending = true;
+    s.rate = 1.0;
+  }
+  ResetPosition(s);
+  PushAll(self, gst_event_new_flush_stop(TRUE));
+  const bool started = gst_pad_start_task(self->video, Loop, self, nullptr);
+  GST_PAD_STREAM_UNLOCK(self->video);
+  return started;
 }
 
 void SetDvdAudioFormatHandler(GstElement* element, AudioFormatHandler handler) {

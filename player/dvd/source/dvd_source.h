@@ -27,6 +27,16 @@ bool SetDvdSourceReader(GstElement* source, std::unique_ptr<PackReader> reader);
 // The user acted during a still: the still ends now.
 void EndDvdStill(GstElement* source);
 
+// The playing rate: 1 is normal play; above 1 or below 0 scans forwards
+// or backwards, between 0 and 1 slowly forwards. While scanning only each
+// VOBU's first picture is decoded, each standing for about half a second,
+// and there is no sound. Takes effect at the next VOBU.
+void SetDvdSourceRate(GstElement* source, double rate);
+
+// Reading starts again at the beginning of the disc: at once, dropping
+// what is queued, when the element is running; otherwise at its next start.
+bool RestartDvdSource(GstElement* source);
+
 // Called on the element's task just before the audio pad's caps change to
 // another format, so that the decoder behind the pad can be replaced.
 using AudioFormatHandler = std::function<void(GstCaps* caps)>;

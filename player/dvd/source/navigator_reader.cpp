@@ -5,7 +5,11 @@ namespace solvanta::dvd {
 void NavigatorPackReader::Next(PackEvent& event) {
   using K = NavEvent::Kind;
   using P = PackEvent::Kind;
-  for (;;) {
+  // Events that are the engine's business only (it sees them through the
+  // observer) are read past, but not without end: the source gets control
+  // back now and then, so that it can stop even while the navigator reports
+  // nothing else.
+  for (int skipped = 0; skipped < kMostSkipped; ++skipped) {
     if (!navigator_.NextBlock(event.block.data(), nav_)) {
       event.kind = P::Error;
       event.text = navigator_.LastError();
@@ -46,9 +50,10 @@ void NavigatorPackReader::Next(PackEvent& event) {
       case K::Stop: event.kind = P::Stop; return;
       case K::Nop:
       case K::VtsChange:
-      case K::NoFirstPlay: break;  // the engine's business, through the observer
+      case K::NoFirstPlay: break;
     }
   }
+  event.kind = P::Nothing;
 }
 
 }  // namespace solvanta::dvd

@@ -18,9 +18,17 @@ class NavigatorPackReader : public PackReader {
   NavigatorPackReader(Navigator& navigator, Observer observer = {})
       : navigator_(navigator), observer_(std::move(observer)) {}
 
+  // At most this many of the navigator's own events are read past in one
+  // call before it answers Nothing.
+  static constexpr int kMostSkipped = 64;
+
   void Next(PackEvent& event) override;
   void StillSkip() override { navigator_.StillSkip(); }
   void WaitSkip() override { navigator_.WaitSkip(); }
+  void Restart() override { navigator_.Restart(); }
+  bool JumpToVobu(int32_t relativeSectors) override {
+    return navigator_.JumpToVobu(relativeSectors) == NavStatus::kOk;
+  }
 
  private:
   Navigator& navigator_;

@@ -28,6 +28,7 @@ struct PackEvent {
     HopChannel,         // a jump the user asked for: what was read before is dropped
     Stop,               // the end of the program
     Error,              // `text` says what failed; nothing more can be read
+    Nothing,            // nothing for the source (the navigator's own business)
   };
   Kind kind = Kind::Block;
   DvdBlock block{};
@@ -49,6 +50,12 @@ class PackReader {
   virtual void StillSkip() = 0;
   // Lets the navigator go on after a Wait.
   virtual void WaitSkip() = 0;
+  // The next block comes from the start of the disc again.
+  virtual void Restart() = 0;
+  // Scanning: reading goes on at the VOBU `relativeSectors` from the last
+  // navigation pack (an entry of its VOBU search table). False when the
+  // jump cannot be made; reading then simply goes on.
+  virtual bool JumpToVobu(int32_t relativeSectors) = 0;
 };
 
 }  // namespace solvanta::dvd

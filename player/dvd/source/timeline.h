@@ -1,7 +1,9 @@
 // One continuous time line over a disc's VOBUs. Each cell (and each VOB
 // file) counts its presentation times from its own origin; every VOBU whose
 // start does not follow on from the previous one's end is moved so that it
-// does. Times are 90 kHz ticks.
+// does: to the end of the previous VOBU's last picture where that is known,
+// since authoring tools may write a VOBU end time past it. Times are 90 kHz
+// ticks.
 #pragma once
 
 #include <cstdint>
@@ -18,9 +20,10 @@ class Timeline {
     if (!expected_) {
       offset_ = 0;
     } else if (static_cast<int64_t>(start) + offset_ != *expected_) {
-      offset_ = *expected_ - static_cast<int64_t>(start);
+      offset_ = pictureEnd_.value_or(*expected_) - static_cast<int64_t>(start);
       moved = true;
     }
+    pictureEnd_.reset();
     // A VOBU that claims to end before it starts (a broken navigation pack)
     // still moves the line on by nothing rather than backwards.
     const int64_t length = end > start ? static_cast<int64_t>(end - start) : 0;
@@ -32,6 +35,23 @@ class Timeline {
   // starts that much later.
   void Hold(int64_t ticks) {
     if (expected_ && ticks > 0) *expected_ += ticks;
+    pictureEnd_.reset();
+  }
+
+  // The last picture of the VOBU read last ends at `end` (its own times).
+  // A VOBU that does not follow on starts there, when that lies less than
+  // `frame` before the VOBU's end time (further before it, the picture
+  // that ends last had no time of its own).
+  void PicturesEndAt(int64_t end, int64_t frame) {
+    const int64_t mapped = end + offset_;
+    if (expected_ && mapped <= *expected_ && *expected_ - mapped < frame) pictureEnd_ = mapped;
+  }
+
+  // Scanning: the next VOBU starts at `next` on the line, whatever its own
+  // times say.
+  void SetExpectedNext(int64_t next) {
+    expected_ = next;
+    pictureEnd_.reset();
   }
 
   int64_t Map(int64_t pts) const { return pts + offset_; }
@@ -41,6 +61,7 @@ class Timeline {
  private:
   int64_t offset_ = 0;
   std::optional<int64_t> expected_;
+  std::optional<int64_t> pictureEnd_;  // on the line
 };
 
 }  // namespace solvanta::dvd

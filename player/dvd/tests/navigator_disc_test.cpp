@@ -147,6 +147,48 @@ TEST(DvdnavDisc, MouseSelectsAndActivatesByPosition) {
   EXPECT_EQ(p.nav->Position().chapter, 2);
 }
 
+TEST(DvdnavDisc, SubpictureChoiceMadeAtOpenHoldsInTheTitle) {
+  // What the player does at open: subpictures on with stream 1, right after
+  // opening (before the first-play chain ran) or once the menu's still shows.
+  for (const bool beforeFirstPlay : {true, false}) {
+    SCOPED_TRACE(beforeFirstPlay ? "before the first-play chain" : "in the menu still");
+    Player p(kDiscs + "/menus");
+    ASSERT_TRUE(p.nav);
+    auto choose = [&] {
+      ASSERT_EQ(p.nav->SetSubpicturesShown(true), NavStatus::kOk);
+      ASSERT_EQ(p.nav->SelectSubpictureStream(0), NavStatus::kOk);
+    };
+    if (beforeFirstPlay) choose();
+    ASSERT_TRUE(p.UntilStill());
+    if (!beforeFirstPlay) choose();
+    ASSERT_EQ(p.nav->SelectButton(1), NavStatus::kOk);
+    ASSERT_EQ(p.nav->ActivateButton(), NavStatus::kOk);
+    ASSERT_TRUE(p.UntilTitleCell());
+    EXPECT_EQ(p.nav->Subpictures().current, 0);
+    EXPECT_TRUE(p.nav->Subpictures().shown);
+    // The stream change the source routes by: stream 1 is physical 0 (0x20);
+    // bit 7 clear, or only forced subpictures would be drawn.
+    int lastPhysical = -2;
+    ASSERT_TRUE(p.Until([&](const NavEvent& e) {
+      if (e.kind == Kind::SpuStreamChange) lastPhysical = e.spu.physicalWide;
+      return e.kind == Kind::NavPacket && p.navPacks > 4;
+    }));
+    EXPECT_EQ(lastPhysical, 0) << std::hex << "0x" << lastPhysical;
+  }
+}
+
+TEST(DvdnavDisc, ChapterPlayReachesEachChapterOfTheSecondTitle) {
+  Player p(kDiscs + "/menus");
+  ASSERT_TRUE(p.nav && p.UntilStill());
+  ASSERT_EQ(p.nav->ChapterCount(2), 3);
+  for (int chapter : {3, 1, 2}) {
+    ASSERT_EQ(p.nav->PlayChapter(2, chapter), NavStatus::kOk) << chapter;
+    ASSERT_TRUE(p.UntilTitleCell()) << chapter;
+    EXPECT_EQ(p.nav->Position().title, 2);
+    EXPECT_EQ(p.nav->Position().chapter, chapter);
+  }
+}
+
 // Both navigators: the menus disc through libdvdnav, the disc without a
 // first-play chain through our own reader.
 class AnyDisc : public testing::TestWithParam<const char*> {

@@ -18,6 +18,7 @@
 #include "player/playback/video/video_picture.h"
 #include "player/playback/video/video_sink.h"
 #include "player/playback/video/video_window_owner.h"
+#include "player/playback/video/window_placement.h"
 #include "player/shell/engine_api.h"
 
 namespace solvanta {
@@ -36,13 +37,6 @@ QEvent::Type GraphNotifyEventType() {
 // Which z-order arrangement the next click outside full screen selects; one
 // value for all clip windows of the process.
 int windowedClickToggle = 1;
-
-// Through the native window: QWidget::setWindowFlags would hide the window
-// to re-create it, and hiding the main window (a dialog in its modal loop)
-// ends the program.
-void SetStaysOnTop(QWidget* window, bool onTop) {
-  if (QWindow* handle = window->windowHandle()) handle->setFlag(Qt::WindowStaysOnTopHint, onTop);
-}
 
 }  // namespace
 
@@ -431,12 +425,7 @@ void CVideoWindow::ShowContextMenu(QPoint globalPos) {
     owner_.OnWindowCommand(chosen->data().toInt());
 }
 
-QRect CVideoWindow::WorkArea() const {
-  const QWidget* main = host_.MainWindow();
-  const QScreen* screen = main && main->screen() ? main->screen() : this->screen();
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 738);
-}
+QRect CVideoWindow::WorkArea() const { return WorkAreaOf(host_.MainWindow(), this); }
 
 QSize CVideoWindow::FrameExtent() const {
   // Known once the window manager has framed the window; none before.

@@ -57,7 +57,7 @@ TEST(DvdPacks, StreamsNumbersAndPayloads) {
       {"mpeg audio 2", 0xC1, -1, PackStream::MpegAudio, 1, 28},
       {"ac3 3", 0xBD, 0x82, PackStream::Ac3, 2, 32},
       {"dts 1", 0xBD, 0x88, PackStream::Dts, 0, 32},
-      {"lpcm keeps its header", 0xBD, 0xA1, PackStream::Lpcm, 1, 29},
+      {"lpcm keeps its header after the frame count", 0xBD, 0xA1, PackStream::Lpcm, 1, 30},
       {"subpicture 2", 0xBD, 0x21, PackStream::Subpicture, 1, 29},
       {"subpicture 32", 0xBD, 0x3F, PackStream::Subpicture, 31, 29},
       {"unknown substream", 0xBD, 0xFF, PackStream::Other, 0, 0},
@@ -175,14 +175,14 @@ TEST(DvdPacks, ButtonHighlightRecords) {
   EXPECT_EQ(ButtonHighlight(pci, 2, false, -5000).startPtm, 1u);
 }
 
-TEST(DvdPacks, PaletteIsYuvInAmDvdYuvOrder) {
+TEST(DvdPacks, PaletteKeepsTheDiscsYCrCbOrder) {
   std::array<uint32_t, 16> clut{};
-  clut[0] = 0x00EB8010;  // Y 235, Cr 128, Cb 16
+  clut[0] = 0x00D29210;  // yellow: Y 210, Cr 146, Cb 16
   clut[15] = 0x00102030;
   const std::array<uint8_t, 64> p = PaletteProperty(clut);
-  EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}), (std::array<uint8_t, 4>{0, 235, 16, 128}));
+  EXPECT_EQ((std::array<uint8_t, 4>{p[0], p[1], p[2], p[3]}), (std::array<uint8_t, 4>{0, 210, 146, 16}));
   EXPECT_EQ((std::array<uint8_t, 4>{p[60], p[61], p[62], p[63]}),
-            (std::array<uint8_t, 4>{0, 0x10, 0x30, 0x20}));
+            (std::array<uint8_t, 4>{0, 0x10, 0x20, 0x30}));
 }
 
 TEST(DvdPacks, TicksAndHundredNanosecondsAgree) {
@@ -205,6 +205,137 @@ TEST(Timeline, VobusFollowOnAcrossCells) {
   EXPECT_EQ(t.Map(4500), 13800);
   EXPECT_TRUE(t.OnVobu(9000, 5000));     // an end before the start moves the line by nothing
   EXPECT_EQ(t.expectedNext(), 17400);
+}
+
+TEST(Timeline, AJoinIsMadeAtTheLastPicturesEnd) {
+  struct Case {
+    const char* what;
+    int64_t picturesEnd;  // of the first VOBU, its own times
+    bool held;            // a still held the first VOBU's picture
+    int64_t secondAt;     // where the next cell's VOBU lands
+  } cases[] = {
+      {"VOBU end 960 ticks past the last picture", 4600 - 960, false, 4600 - 960},
+      {"the picture ends with the VOBU", 4600, false, 4600},
+      {"a picture a frame or more before the end had no time", 4600 - 3600, false, 4600},
+      {"a picture after the VOBU end is not believed", 4700, false, 4600},
+      {"a still's hold is kept", 4600 - 960, true, 4600 + 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Timeline t;
+    t.OnVobu(1000, 4600);
+    t.PicturesEndAt(c.picturesEnd, 3600);
+    if (c.held) t.Hold(2000);
+    EXPECT_TRUE(t.OnVobu(500, 4100));  // a new cell from its own origin
+    EXPECT_EQ(t.Map(500), c.secondAt);
+  }
+  // Within a cell the VOBUs follow on as their times say.
+  Timeline t;
+  t.OnVobu(1000, 4600);
+  t.PicturesEndAt(4600 - 960, 3600);
+  EXPECT_FALSE(t.OnVobu(4600, 8200));
+  EXPECT_EQ(t.Map(4600), 4600);
+}
+
+TEST(DvdPacks, FrameTicksFromTheSequenceHeader) {
+  const auto header = [](uint8_t rateCode) {
+    return std::vector<uint8_t>{0xFF, 0, 0, 1, 0xB3, 0x2D, 0x02, 0x40, static_cast<uint8_t>(0x20 | rateCode), 0};
+  };
+  EXPECT_EQ(FrameTicks(header(3)), 3600);  // 25 Hz
+  EXPECT_EQ(FrameTicks(header(4)), 3003);  // 30000/1001 Hz
+  EXPECT_FALSE(FrameTicks(header(0)));     // forbidden code
+  EXPECT_FALSE(FrameTicks(header(9)));
+  EXPECT_FALSE(FrameTicks(std::vector<uint8_t>{0, 0, 1, 0x00, 0, 0, 0, 0, 3}));  // no sequence header
+  EXPECT_FALSE(FrameTicks(std::vector<uint8_t>{0, 0, 1, 0xB3, 0x2D}));            // cut short
+}
+
+// A search table with entries at the given steps (half seconds): 100
+// sectors a step forwards and 90 a step backwards.
+vobu_sri_t SearchTable(std::initializer_list<int> steps, uint32_t next = SRI_END_OF_CELL,
+                       uint32_t previous = SRI_END_OF_CELL) {
+  static constexpr int kForward[19] = {240, 120, 60, 20, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  vobu_sri_t sri{};
+  for (int i = 0; i < 19; ++i) {
+    sri.fwda[i] = SRI_END_OF_CELL;
+    sri.bwda[18 - i] = SRI_END_OF_CELL;
+    for (int step : steps) {
+      if (step != kForward[i]) continue;
+      // Bit 31 flags a VOBU with video; it is not part of the distance.
+      sri.fwda[i] = 0x80000000u | static_cast<uint32_t>(100 * step);
+      sri.bwda[18 - i] = 0x80000000u | static_cast<uint32_t>(90 * step);
+    }
+  }
+  sri.next_vobu = next;
+  sri.prev_vobu = previous;
+  return sri;
+}
+
+TEST(ScanStep, TheLargestTableStepWithinTheRateStandsForHalfASecond) {
+  struct Case {
+    std::initializer_list<int> steps;
+    double rate;
+    int32_t sectors;
+    int64_t showTicks;
+  } cases[] = {
+      {{1, 2, 3, 4, 8}, 4.0, 400, 45000},   // 2 s of content for each half second
+      {{1, 2, 3, 4, 8}, 8.0, 800, 45000},
+      {{1, 2, 3}, 8.0, 300, 16875},         // the cell ends sooner: the farthest entry
+      {{1, 2, 3, 4, 8}, -4.0, -360, 45000}, // backwards through the other table
+      {{1, 2}, 0.5, 100, 90000},            // slowly: one step, shown for a second
+      {{1, 20, 60}, 32.0, 2000, 28125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rate);
+    const std::optional<ScanStep> step = ChooseScanStep(SearchTable(c.steps), c.rate);
+    ASSERT_TRUE(step);
+    EXPECT_EQ(step->sectors, c.sectors);
+    EXPECT_EQ(step->showTicks, c.showTicks);
+  }
+  EXPECT_FALSE(ChooseScanStep(SearchTable({1}), 0.0));
+}
+
+TEST(ScanStep, AtACellsEndTheNeighbourOrNothingIsTaken) {
+  // No step within the cell: the next or previous VOBU the DSI names.
+  EXPECT_EQ(ChooseScanStep(SearchTable({}, 57, 33), 4.0)->sectors, 57);
+  EXPECT_EQ(ChooseScanStep(SearchTable({}, 57, 33), -4.0)->sectors, -33);
+  // Not even those: forwards reading goes on, backwards one sector back
+  // lies in the previous cell's last VOBU.
+  EXPECT_EQ(ChooseScanStep(SearchTable({}), 4.0)->sectors, 0);
+  EXPECT_EQ(ChooseScanStep(SearchTable({}), -4.0)->sectors, -1);
+}
+
+TEST(ReferencePictureEnd, TheFirstPictureEndsAtTheNextPictureOrGroup) {
+  using Bytes = std::vector<uint8_t>;
+  struct Case {
+    const char* what;
+    std::vector<Bytes> payloads;
+    int payload;         // which payload holds the end, -1: none
+    std::size_t offset;  // of the start code's last byte
+  } cases[] = {
+      {"headers, I, then P in one payload",
+       {{0, 0, 1, 0xB3, 9, 0, 0, 1, 0xB8, 7, 0, 0, 1, 0x00, 5, 5, 0, 0, 1, 0x01, 4, 0, 0, 1, 0x00, 6}}, 0, 24},
+      {"the next picture's start code split between payloads",
+       {{0, 0, 1, 0x00, 5, 0, 0, 1, 0x01, 4, 0, 0}, {1, 0x00, 3}}, 1, 1},
+      {"a sequence end after the picture", {{0, 0, 1, 0x00, 5}, {0, 0, 1, 0xB7}}, 1, 3},
+      {"the next group's header", {{0, 0, 1, 0x00, 5, 0, 0, 0, 1, 0xB3}}, 0, 9},
+      {"only slices after the picture", {{0, 0, 1, 0x00, 1, 0, 0, 1, 0x01, 2}, {0, 0, 1, 0xAF}}, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ReferencePictureEnd end;
+    int found = -1;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < c.payloads.size() && found < 0; ++i) {
+      if (const std::optional<std::size_t> cut = end.Feed(c.payloads[i])) {
+        found = static_cast<int>(i);
+        at = *cut;
+      }
+    }
+    EXPECT_EQ(found, c.payload);
+    if (found >= 0) {
+      EXPECT_EQ(at, c.offset);
+    }
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gst/gst.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,14 +23,15 @@
 #include "player/dvd/source/dvd_packs.h"
 #include "player/dvd/source/dvd_pipeline.h"
 #include "player/dvd/source/dvd_source.h"
+#include "player/dvd/source/tests/pipeline_probes.h"
 
 namespace solvanta::dvd {
 namespace {
 
 const std::string kDiscs = SOLVANTA_TEST_DVDS_DIR;
-const std::string kTitleVob = kDiscs + "/menus/VIDEO_TS/VTS_01_1.VOB";  // titles 1 and 2: 8 s
+const std::string kTitleVob = kDiscs + "/menus/VIDEO_TS/VTS_01_1.VOB";  // titles 1 and 2: 9 s
 const std::string kMenuVob = kDiscs + "/menus/VIDEO_TS/VTS_01_0.VOB";   // root menu: 1 s
-constexpr int kTitleVobPictures = 200;
+constexpr int kTitleVobPictures = 225;
 constexpr int kMenuVobPictures = 25;
 constexpr GstClockTime kFrame = GST_SECOND / 25;
 
@@ -71,6 +73,8 @@ PackEvent Palette() {
 struct ReaderLog {
   std::atomic<int> stillsStarted{0};
   std::atomic<int> stillSkips{0};
+  std::atomic<int> restarts{0};
+  std::atomic<int> jumps{0};
 };
 
 // Plays a script of events and VOB block ranges, then stops.
@@ -85,25 +89,41 @@ class ScriptedReader : public PackReader {
   void SetButtonColours(uint32_t colours) { buttonColours_ = colours; }
 
   void Next(PackEvent& event) override {
+    if (hopPending_) {
+      hopPending_ = false;
+      event.kind = PackEvent::Kind::HopChannel;
+      return;
+    }
     while (step_ < script_.size()) {
       if (const auto* e = std::get_if<PackEvent>(&script_[step_])) {
-        ++step_;
         event = *e;
-        if (event.kind == PackEvent::Kind::Still) log_->stillsStarted.fetch_add(1);
+        // Like the navigator, a still repeats until it is skipped.
+        if (event.kind == PackEvent::Kind::Still) {
+          if (!stillShown_) log_->stillsStarted.fetch_add(1);
+          stillShown_ = true;
+          if (stillSkipped_) {
+            stillShown_ = stillSkipped_ = false;
+            ++step_;
+            continue;
+          }
+          return;
+        }
+        ++step_;
         return;
       }
       const Blocks& range = std::get<Blocks>(script_[step_]);
       if (!file_.is_open()) {
         file_.open(range.path, std::ios::binary);
-        file_.seekg(static_cast<std::streamoff>(range.first * kDvdBlockSize));
-        read_ = 0;
+        pos_ = range.first;
+        end_ = range.count == SIZE_MAX ? SIZE_MAX : range.first + range.count;
+        file_.seekg(static_cast<std::streamoff>(pos_ * kDvdBlockSize));
       }
-      if (read_ < range.count &&
-          file_.read(reinterpret_cast<char*>(event.block.data()), kDvdBlockSize)) {
-        ++read_;
+      if (pos_ < end_ && file_.read(reinterpret_cast<char*>(event.block.data()), kDvdBlockSize)) {
         const std::optional<PackInfo> info = ParsePack(event.block);
         event.kind = info && info->stream == PackStream::Navigation ? PackEvent::Kind::NavPacket
                                                                      : PackEvent::Kind::Block;
+        if (event.kind == PackEvent::Kind::NavPacket) navBlock_ = pos_;
+        ++pos_;
         if (event.kind == PackEvent::Kind::NavPacket && buttonColours_) {
           // The colour table follows the highlight's general information
           // in the PCI (which starts after the system header, PES header and
@@ -120,8 +140,35 @@ class ScriptedReader : public PackReader {
     }
     event.kind = PackEvent::Kind::Stop;
   }
-  void StillSkip() override { log_->stillSkips.fetch_add(1); }
+  void StillSkip() override {
+    log_->stillSkips.fetch_add(1);
+    stillSkipped_ = true;
+  }
   void WaitSkip() override {}
+  void Restart() override {
+    file_.close();
+    step_ = 0;
+    log_->restarts.fetch_add(1);
+  }
+  // Jumps within the VOB file being read, to the start of the VOBU that
+  // holds the target, as the navigator does within its program chain.
+  bool JumpToVobu(int32_t relativeSectors) override {
+    log_->jumps.fetch_add(1);
+    if (step_ >= script_.size() || !file_.is_open()) return false;
+    for (int64_t target = static_cast<int64_t>(navBlock_) + relativeSectors; target >= 0; --target) {
+      DvdBlock block;
+      file_.clear();
+      file_.seekg(static_cast<std::streamoff>(target) * static_cast<std::streamoff>(kDvdBlockSize));
+      if (!file_.read(reinterpret_cast<char*>(block.data()), kDvdBlockSize)) return false;
+      const std::optional<PackInfo> info = ParsePack(block);
+      if (!info || info->stream != PackStream::Navigation) continue;
+      file_.seekg(static_cast<std::streamoff>(target) * static_cast<std::streamoff>(kDvdBlockSize));
+      pos_ = static_cast<std::size_t>(target);
+      hopPending_ = true;
+      return true;
+    }
+    return false;
+  }
 
  private:
   ReaderLog ownLog_;
@@ -129,20 +176,13 @@ class ScriptedReader : public PackReader {
   std::vector<Step> script_;
   std::optional<uint32_t> buttonColours_;
   std::size_t step_ = 0;
-  std::size_t read_ = 0;
+  std::size_t pos_ = 0;  // the next block of the file
+  std::size_t end_ = 0;
+  std::size_t navBlock_ = 0;
+  bool hopPending_ = false;
+  bool stillShown_ = false;
+  bool stillSkipped_ = false;
   std::ifstream file_;
-};
-
-struct Sample {
-  GstClockTime pts;
-  GstClockTime duration;
-  std::vector<uint8_t> data;
-};
-
-struct Collected {
-  std::mutex lock;
-  std::vector<Sample> video;
-  std::vector<Sample> audio;
 };
 
 GstFlowReturn OnSample(GstAppSink* sink, gpointer data) {
@@ -182,10 +222,11 @@ class DvdSourceTest : public ::testing::Test {
 
   // Runs `reader` to its end (or `timeout`); `whilePlaying` runs on the
   // test thread once the pipeline was asked to play.
-  // The video sink syncs when `realTime` is set: the subpicture branch runs
-  // on its own thread and may otherwise come after the pictures are drawn.
+  // The sinks sync when `realTime` is set: the subpicture branch runs on its
+  // own thread and may otherwise come after the pictures are drawn.
   RunResult Run(std::unique_ptr<PackReader> owned, std::chrono::seconds timeout,
-                const std::function<void(DvdPipeline&)>& whilePlaying, bool realTime = false) {
+                const std::function<void(DvdPipeline&)>& whilePlaying, bool realTime = false,
+                double rate = 1.0) {
     std::vector<Sample> video, audio;
     GstElement* videoSink = gst_element_factory_make("appsink", "Video Renderer");
     GstElement* audioSink = gst_element_factory_make("appsink", "audio-sink");
@@ -193,7 +234,7 @@ class DvdSourceTest : public ::testing::Test {
     GstCaps* audioCaps = gst_caps_from_string(
         "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int)2, rate=(int)48000");
     g_object_set(videoSink, "caps", videoCaps, "sync", realTime ? TRUE : FALSE, nullptr);
-    g_object_set(audioSink, "caps", audioCaps, "sync", FALSE, nullptr);
+    g_object_set(audioSink, "caps", audioCaps, "sync", realTime ? TRUE : FALSE, nullptr);
     gst_caps_unref(videoCaps);
     gst_caps_unref(audioCaps);
     GstAppSinkCallbacks callbacks{};
@@ -221,6 +262,7 @@ class DvdSourceTest : public ::testing::Test {
         &videoStarts, nullptr);
     gst_object_unref(sourceVideo);
     const auto begin = std::chrono::steady_clock::now();
+    if (rate != 1.0) p->Scan(rate);
     gst_element_set_state(p->pipeline(), GST_STATE_PLAYING);
     std::thread helper;
     if (whilePlaying) helper = std::thread([&] { whilePlaying(*p); });
@@ -274,18 +316,15 @@ TEST_F(DvdSourceTest, TitleTimesRunOnAcrossCellsWithSoundInStep) {
   ASSERT_TRUE(r.ended) << r.error;
   ASSERT_EQ(r.video.size(), 2u * kTitleVobPictures);
   // The authored VOB holds two titles, so playing it twice has three joins
-  // (title 1 to 2 in each pass, and the VOB to itself). dvdauthor writes each VOBU's end time past its
-  // last picture (a title's last end lies 960 ticks beyond it), and the time
-  // line follows the navigation data, so at a join the last picture may stay
-  // up to a third of a frame longer; everywhere else pictures step by one frame.
-  int longSteps = 0;
+  // (title 1 to 2 in each pass, and the VOB to itself). dvdauthor writes a
+  // title's last VOBU end time 960 ticks past its last picture; the join is
+  // made at that picture's end, so pictures step by exactly one frame
+  // throughout (time stamps are whole 100 ns).
   for (std::size_t i = 1; i < r.video.size(); ++i) {
-    const GstClockTime step = r.video[i].pts - r.video[i - 1].pts;
-    ASSERT_TRUE(r.video[i].pts > r.video[i - 1].pts && step < kFrame + kFrame / 3)
-        << "picture " << i << " steps " << Ms(step) << " from the one before";
-    if (step >= kFrame + GST_MSECOND) ++longSteps;
+    const auto step = static_cast<int64_t>(r.video[i].pts) - static_cast<int64_t>(r.video[i - 1].pts);
+    ASSERT_LE(std::abs(step - static_cast<int64_t>(kFrame)), 200)
+        << "picture " << i << " steps " << static_cast<double>(step) / 1e6 << " ms from the one before";
   }
-  EXPECT_LE(longSteps, 3);
   ASSERT_FALSE(r.audio.empty());
   const auto within40ms = [](GstClockTime a, GstClockTime b) {
     return (a > b ? a - b : b - a) <= 40 * GST_MSECOND;
@@ -309,23 +348,6 @@ TEST_F(DvdSourceTest, TitleTimesRunOnAcrossCellsWithSoundInStep) {
   }
 }
 
-// The tone's frequency in one second of interleaved stereo S16 from `from`.
-double ToneAt(const std::vector<Sample>& audio, GstClockTime from) {
-  std::vector<int16_t> left;
-  for (const Sample& s : audio) {
-    if (s.pts < from || s.pts >= from + GST_SECOND) continue;
-    for (std::size_t i = 0; i + 3 < s.data.size(); i += 4) {
-      int16_t v;
-      std::memcpy(&v, &s.data[i], 2);
-      left.push_back(v);
-    }
-  }
-  int crossings = 0;
-  for (std::size_t i = 1; i < left.size(); ++i)
-    if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
-  return left.empty() ? 0 : crossings / 2.0 * 48000.0 / static_cast<double>(left.size());
-}
-
 TEST_F(DvdSourceTest, SecondAudioStreamInAnotherFormatIsWhatIsHeard) {
   // Stream 1 is AC-3 at 440 Hz, stream 2 MPEG audio at 880 Hz.
   const RunResult r = Run(TitleTwice(1));
@@ -335,20 +357,6 @@ TEST_F(DvdSourceTest, SecondAudioStreamInAnotherFormatIsWhatIsHeard) {
   const GstClockTime secondPass = r.video[kTitleVobPictures].pts + GST_SECOND;
   EXPECT_NEAR(ToneAt(r.audio, firstPass), 440.0, 20.0);
   EXPECT_NEAR(ToneAt(r.audio, secondPass), 880.0, 20.0);
-}
-
-// Mean absolute luma difference of two YUY2 pictures inside a rectangle.
-double LumaDifference(const Sample& a, const Sample& b, int x0, int y0, int x1, int y1) {
-  constexpr int kStride = 720 * 2;
-  double sum = 0;
-  int n = 0;
-  for (int y = y0; y < y1; ++y)
-    for (int x = x0; x < x1; ++x) {
-      const std::size_t at = static_cast<std::size_t>(y * kStride + 2 * x);
-      sum += std::abs(int{a.data[at]} - int{b.data[at]});
-      ++n;
-    }
-  return sum / n;
 }
 
 TEST_F(DvdSourceTest, SelectedButtonIsDrawnWithItsHighlight) {
@@ -435,6 +443,169 @@ TEST_F(DvdSourceTest, ReadErrorIsReportedNotCrashed) {
   const RunResult r = Run({Blocks{kTitleVob, 0, 200}, failure, Blocks{kTitleVob}});
   EXPECT_FALSE(r.ended);
   EXPECT_EQ(r.error, "Could not read sector 1234 of the disc.");
+}
+
+// Where each picture of `pictures` is found among `reference` (by its
+// bytes): each after (forwards) or before (backwards) the one found for the
+// picture before it, as the same picture may recur; -1 where it is not.
+std::vector<int> FindIn(const std::vector<Sample>& pictures, const std::vector<Sample>& reference,
+                        bool forwards) {
+  std::vector<int> at;
+  int previous = forwards ? -1 : static_cast<int>(reference.size());
+  for (const Sample& p : pictures) {
+    int found = -1;
+    if (forwards) {
+      for (int i = previous + 1; i < static_cast<int>(reference.size()) && found < 0; ++i)
+        if (reference[static_cast<std::size_t>(i)].data == p.data) found = i;
+    } else {
+      for (int i = previous - 1; i >= 0 && found < 0; --i)
+        if (reference[static_cast<std::size_t>(i)].data == p.data) found = i;
+    }
+    at.push_back(found);
+    if (found >= 0) previous = found;
+  }
+  return at;
+}
+
+// The block of the VOB's last navigation pack.
+std::size_t LastNavBlock(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  DvdBlock block;
+  std::size_t last = 0;
+  for (std::size_t i = 0; file.read(reinterpret_cast<char*>(block.data()), kDvdBlockSize); ++i) {
+    const std::optional<PackInfo> info = ParsePack(block);
+    if (info && info->stream == PackStream::Navigation) last = i;
+  }
+  return last;
+}
+
+TEST_F(DvdSourceTest, ScanningShowsOnlyTheFirstPictureOfEachJumpAndNoSound) {
+  const RunResult normal = Run({Blocks{kTitleVob}});
+  ASSERT_TRUE(normal.ended) << normal.error;
+  ASSERT_EQ(normal.video.size(), static_cast<std::size_t>(kTitleVobPictures));
+
+  // Forwards at 4x from the start.
+  ReaderLog forwardLog;
+  const RunResult forward = Run(std::make_unique<ScriptedReader>(std::vector<Step>{Blocks{kTitleVob}}, &forwardLog),
+                                std::chrono::seconds(60), {}, false, 4.0);
+  ASSERT_TRUE(forward.ended) << forward.error;
+  EXPECT_TRUE(forward.audio.empty());
+  EXPECT_GT(forwardLog.jumps.load(), 3);
+  ASSERT_GE(forward.video.size(), 4u);
+  EXPECT_LT(forward.video.size(), 40u);
+  // Each picture is one the disc holds, decoded whole, further on than the
+  // one before; it stands for the time the jump covers at that rate.
+  const std::vector<int> at = FindIn(forward.video, normal.video, true);
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    ASSERT_NE(at[i], -1) << "scan picture " << i << " is no picture of the disc, or not a later one";
+    if (i == 0) continue;
+    const GstClockTime shown = forward.video[i].pts - forward.video[i - 1].pts;
+    const GstClockTime covered = static_cast<GstClockTime>(at[i] - at[i - 1]) * kFrame;
+    EXPECT_NEAR(static_cast<double>(shown) * 4, static_cast<double>(covered), static_cast<double>(3 * kFrame))
+        << "scan picture " << i;
+  }
+
+  // Backwards at 4x from the last VOBU: back to the start, then normal play.
+  const RunResult backward = Run(std::make_unique<ScriptedReader>(std::vector<Step>{Blocks{kTitleVob, LastNavBlock(kTitleVob)}}),
+                                 std::chrono::seconds(60), {}, false, -4.0);
+  ASSERT_TRUE(backward.ended) << backward.error;
+  ASSERT_GT(backward.video.size(), normal.video.size() + 3);
+  const std::size_t scanned = backward.video.size() - normal.video.size();
+  const std::vector<Sample> scan(backward.video.begin(), backward.video.begin() + static_cast<std::ptrdiff_t>(scanned));
+  const std::vector<int> back = FindIn(scan, normal.video, false);
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    ASSERT_NE(back[i], -1) << "scan picture " << i << " is no picture of the disc, or not an earlier one";
+  }
+  for (std::size_t i = 0; i < normal.video.size(); ++i)
+    ASSERT_EQ(backward.video[scanned + i].data, normal.video[i].data) << "picture " << i << " after the scan";
+}
+
+TEST_F(DvdSourceTest, ResetStopStartsTheDiscAgainFromItsBeginning) {
+  ReaderLog log;
+  auto reader = std::make_unique<ScriptedReader>(std::vector<Step>{Blocks{kTitleVob}}, &log);
+  const RunResult r = Run(
+      std::move(reader), std::chrono::seconds(60),
+      [](DvdPipeline& p) {
+        // In real time, about a second in: stop, then play again.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        EXPECT_TRUE(p.ResetStop());
+        EXPECT_TRUE(p.Run());
+      },
+      true);
+  ASSERT_TRUE(r.ended) << r.error;
+  EXPECT_EQ(log.restarts.load(), 1);
+  // After some pictures of the first start, the second plays the whole VOB
+  // from its first picture on.
+  const RunResult once = Run({Blocks{kTitleVob}});
+  ASSERT_EQ(once.video.size(), static_cast<std::size_t>(kTitleVobPictures));
+  ASSERT_GT(r.video.size(), once.video.size());
+  const std::size_t first = r.video.size() - once.video.size();
+  for (std::size_t i = 0; i < once.video.size(); ++i)
+    ASSERT_EQ(r.video[first + i].data, once.video[i].data) << "picture " << i << " after the restart";
+}
+
+TEST_F(DvdSourceTest, ChannelMixTakesEffectAndAMatrixThatDoesNotFitIsIgnored) {
+  const auto play = [this](std::vector<std::vector<float>> before, std::vector<std::vector<float>> later) {
+    return Run(
+        // About 4.5 s of the title.
+        std::make_unique<ScriptedReader>(std::vector<Step>{Event(PackEvent::Kind::AudioStreamChange, 0),
+                                                           Blocks{kTitleVob, 0, 530}}),
+        std::chrono::seconds(60),
+        [before, later](DvdPipeline& p) {
+          p.SetChannelMix(before);
+          if (later.empty()) return;
+          std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+          p.SetChannelMix(later);
+        },
+        true);
+  };
+  // The AC-3 stream is a stereo tone. Only the right input to the left
+  // output, nothing to the right from the start; after 2 s of real time the
+  // plain mix again. A matrix for 3 channels does not fit a stereo stream.
+  const RunResult mixed = play({{0, 1}, {0, 0}}, {{1, 0}, {0, 1}});
+  const RunResult unfit = play({{1, 0, 0}, {0, 1, 0}}, {});
+  ASSERT_TRUE(mixed.ended) << mixed.error;
+  ASSERT_TRUE(unfit.ended) << unfit.error;
+  const GstClockTime t0 = mixed.video.front().pts;
+  EXPECT_GT(Level(mixed.audio, 0, t0 + GST_SECOND / 2, t0 + 3 * GST_SECOND / 2), 1000);
+  EXPECT_LT(Level(mixed.audio, 1, t0 + GST_SECOND / 2, t0 + 3 * GST_SECOND / 2), 10);
+  EXPECT_GT(Level(mixed.audio, 1, t0 + 3 * GST_SECOND, t0 + 4 * GST_SECOND), 1000);
+  const GstClockTime u0 = unfit.video.front().pts;
+  EXPECT_GT(Level(unfit.audio, 0, u0 + GST_SECOND / 2, u0 + 2 * GST_SECOND), 1000);
+  EXPECT_GT(Level(unfit.audio, 1, u0 + GST_SECOND / 2, u0 + 2 * GST_SECOND), 1000);
+}
+
+TEST_F(DvdSourceTest, FrameStepWhilePausedShowsTheNextPictures) {
+  GstElement* videoSink = gst_element_factory_make("appsink", "Video Renderer");
+  GstElement* audioSink = gst_element_factory_make("appsink", "audio-sink");
+  g_object_set(audioSink, "sync", FALSE, nullptr);
+  std::string error;
+  std::unique_ptr<DvdPipeline> p = DvdPipeline::Build(
+      std::make_unique<ScriptedReader>(std::vector<Step>{Blocks{kTitleVob}}), videoSink, audioSink, &error);
+  ASSERT_TRUE(p) << error;
+  EXPECT_FALSE(p->StepFrame()) << "stepping is for a paused picture";
+  ASSERT_TRUE(p->Pause());
+  ASSERT_NE(gst_element_get_state(p->pipeline(), nullptr, nullptr, 30 * GST_SECOND), GST_STATE_CHANGE_FAILURE);
+  // The picture a paused sink holds.
+  const auto shown = [videoSink] {
+    GstSample* sample = gst_app_sink_try_pull_preroll(GST_APP_SINK(videoSink), 10 * GST_SECOND);
+    if (!sample) return GST_CLOCK_TIME_NONE;
+    const GstClockTime pts = GST_BUFFER_PTS(gst_sample_get_buffer(sample));
+    gst_sample_unref(sample);
+    return pts;
+  };
+  const GstClockTime first = shown();
+  ASSERT_NE(first, GST_CLOCK_TIME_NONE);
+  EXPECT_EQ(p->VideoSize(), std::make_pair(720, 576));
+  GstBus* bus = gst_element_get_bus(p->pipeline());
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(p->StepFrame());
+    GstMessage* done = gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GST_MESSAGE_STEP_DONE);
+    ASSERT_TRUE(done) << "step " << i;
+    gst_message_unref(done);
+    EXPECT_EQ(shown(), first + static_cast<GstClockTime>(i) * kFrame) << "step " << i;
+  }
+  gst_object_unref(bus);
 }
 
 }  // namespace

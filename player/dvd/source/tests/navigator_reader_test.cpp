@@ -71,6 +71,24 @@ TEST(NavigatorPackReader, EventsBecomeTheSourcesWithTheirValues) {
   EXPECT_EQ(observed.front(), NavEvent::Kind::VtsChange);
 }
 
+TEST(NavigatorPackReader, ALongRunOfTheNavigatorsOwnEventsHandsControlBack) {
+  // A navigator that reports nothing for the source for a while (here 150
+  // NOPs) must not keep the source's task inside one call: it could not
+  // stop meanwhile.
+  FakeNavigator nav;
+  for (int i = 0; i < 150; ++i) nav.Push(NavEvent::Kind::Nop);
+  nav.Push(NavEvent::Kind::HopChannel);
+  NavigatorPackReader reader(nav);
+  PackEvent got;
+  int calls = 0;
+  do {
+    reader.Next(got);
+    ++calls;
+  } while (got.kind == PackEvent::Kind::Nothing && calls < 10);
+  EXPECT_EQ(got.kind, PackEvent::Kind::HopChannel);
+  EXPECT_EQ(calls, 3);  // 64, 64, then 22 NOPs and the jump
+}
+
 TEST(NavigatorPackReader, ReadFailureIsAnErrorWithTheNavigatorsText) {
   FakeNavigator nav;
   nav.failReads = true;

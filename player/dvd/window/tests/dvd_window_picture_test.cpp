@@ -1,0 +1,133 @@
+// The DVD window with real pictures from a GStreamer pipeline: where the
+// picture is drawn on screen and where a click lands in the picture must
+// agree at every window size and in full screen.
+#include <gst/gst.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <vector>
+
+#include "player/dvd/window/dvd_video_window.h"
+#include "player/playback/video/picture_views.h"
+#include "player/shell/engine_api.h"
+#include "player/testsupport/qt_test_app.h"
+
+namespace solvanta {
+namespace {
+
+class NullHost : public EngineHost {
+ public:
+  void PostCommand(int) override {}
+  void PostUpdateStatus() override {}
+  const PlayerSettings& Settings() const override { return settings; }
+  QWidget* MainWindow() override { return nullptr; }
+  void HandleChar(QChar) override {}
+  PlayerSettings settings;
+};
+
+class ClickClient : public DvdWindowClient {
+ public:
+  void OnWindowCommand(int) override {}
+  void OnNavigationKey(DvdNavigationKey) override {}
+  void SelectAtPosition(QPoint point) override { selected.push_back(point); }
+  void ActivateAtPosition(QPoint) override {}
+  void OnCloseRequested() override {}
+  void OnGraphNotify() override {}
+  DvdMenuSnapshot MenuSnapshot() const override { return {}; }
+  std::vector<QPoint> selected;
+};
+
+// One white 720 x 480 picture with the pixel aspect of 4:3 NTSC (8/9): it is
+// shown 640 x 480 wide, so every window size shows black bars beside it.
+void ShowWhitePicture(CDvdVideoWindow& window) {
+  gst_init(nullptr, nullptr);
+  GError* error = nullptr;
+  GstElement* pipeline = gst_parse_launch(
+      "videotestsrc num-buffers=1 pattern=white ! "
+      "video/x-raw,format=I420,width=720,height=480,pixel-aspect-ratio=8/9 ! identity name=out",
+      &error);
+  ASSERT_TRUE(pipeline) << (error ? error->message : "");
+  GstElement* sink = window.CreateVideoSink();
+  gst_bin_add(GST_BIN(pipeline), sink);
+  GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+  ASSERT_TRUE(gst_element_link(last, sink));
+  gst_object_unref(last);
+  gst_element_set_state(pipeline, GST_STATE_PLAYING);
+  GstBus* bus = gst_element_get_bus(pipeline);
+  GstMessage* message =
+      gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+  ASSERT_TRUE(message);
+  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
+  gst_message_unref(message);
+  gst_object_unref(bus);
+  gst_element_set_state(pipeline, GST_STATE_NULL);
+  gst_object_unref(pipeline);
+}
+
+bool IsWhite(const QImage& image, QPoint p) { return qGray(image.pixel(p)) > 200; }
+
+// The first and last white columns on row `y`.
+std::pair<int, int> WhiteSpan(const QImage& image, int y) {
+  int first = -1;
+  int last = -1;
+  for (int x = 0; x < image.width(); ++x) {
+    if (!IsWhite(image, {x, y})) continue;
+    if (first < 0) first = x;
+    last = x;
+  }
+  return {first, last};
+}
+
+TEST(DvdWindowPicture, ClicksLandOnThePictureWhereItIsDrawn) {
+  testing::EnsureQtApp();
+  OverrideSurfaceKind(SurfaceKind::Raster);
+  NullHost host;
+  ClickClient client;
+  CDvdVideoWindow window(host, client);
+  ShowWhitePicture(window);
+  ASSERT_EQ(window.PictureSize(), QSize(720, 480));
+  window.ShowOnFirstPlay();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  struct Case {
+    const char* what;
+    int multiplier, divisor;
+    bool fullScreen;
+  };
+  const Case cases[] = {{"half", 1, 2, false}, {"normal", 1, 1, false}, {"double", 2, 1, false},
+                        {"full screen", 1, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    window.SetVideoScale(c.multiplier, c.divisor, QSize(720, 480));
+    if (c.fullScreen) window.ToggleFullScreen(QSize(720, 480));
+    QTest::qWait(30);
+    const QImage shot = window.grab().toImage();
+    const int y = shot.height() / 2;
+    const auto [first, last] = WhiteSpan(shot, y);
+    ASSERT_GE(first, 1);
+    ASSERT_LT(last, shot.width() - 1);
+    // The picture keeps its 4:3 display shape whatever the window's shape.
+    const int drawnHeight = c.fullScreen ? window.VideoRect().height() : shot.height();
+    EXPECT_NEAR(last - first + 1, drawnHeight * 4 / 3, 2);
+
+    client.selected.clear();
+    for (const int x : {first - 1, first, last, last + 1}) {
+      QMouseEvent move(QEvent::MouseMove, QPointF(x, y), window.mapToGlobal(QPointF(x, y)), Qt::NoButton,
+                       Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(&window, &move);
+    }
+    // The bars beside the picture hold nothing; its edges are its first and
+    // last columns.
+    ASSERT_EQ(client.selected.size(), 2u);
+    EXPECT_LE(client.selected[0].x(), 1);
+    EXPECT_GE(client.selected[1].x(), 717);
+    EXPECT_NEAR(client.selected[0].y(), 240, 2);
+    window.LeaveFullScreen();
+  }
+  OverrideSurfaceKind(std::nullopt);
+}
+
+}  // namespace
+}  // namespace solvanta
