@@ -163,7 +163,22 @@ TEST_F(EngineDialogs, BookmarkSurvivesClosingTheDiscAndIsRefusedElsewhere) {
     answers_.place = std::pair{1, 2};
     player->RunDialog(40026);
     ASSERT_TRUE(At(*player, 1, 2));
-    ASSERT_TRUE(WaitFor([&] { return player->currentSeconds() >= 3; }));
+    // The second audio and subpicture streams, one choice at a time, each
+    // seen to hold before the next.
+    answers_.audio = 1;
+    player->RunDialog(40013);
+    answers_.audio = std::nullopt;
+    ASSERT_TRUE(WaitFor([&] {
+      player->RunDialog(40013);
+      return answers_.audioShown.current == 1;
+    }, 3000));
+    answers_.subpicture = SubpictureChoice{1, true};
+    player->RunDialog(40012);
+    answers_.subpicture = std::nullopt;
+    ASSERT_TRUE(WaitFor([&] {
+      player->RunDialog(40012);
+      return answers_.subpictureShown.current == 1;
+    }, 3000));
     savedSeconds = player->currentSeconds();
     player->SaveBookmark();
   }
@@ -175,6 +190,12 @@ TEST_F(EngineDialogs, BookmarkSurvivesClosingTheDiscAndIsRefusedElsewhere) {
     ASSERT_TRUE(At(*player, 1, 2));
     ASSERT_TRUE(WaitFor([&] { return player->currentSeconds() >= savedSeconds - 1; }));
     EXPECT_NEAR(static_cast<double>(player->currentSeconds()), static_cast<double>(savedSeconds), 1.0);
+    // The streams as the navigator has them: it reads ahead, so it is asked
+    // before it leaves the 6 s title for the menu.
+    player->RunDialog(40013);
+    player->RunDialog(40012);
+    EXPECT_EQ(answers_.audioShown.current, 1);
+    EXPECT_EQ(answers_.subpictureShown.current, 1);
   }
 
   // Another disc: refused, it plays on where it was.
