@@ -407,9 +407,14 @@ class DvdnavNavigator final : public Navigator {
   }
 
   // Running a command clears libdvdnav's still state, so during a still the
-  // command waits until the still ends.
+  // command waits until the still ends. Choices made meanwhile add up: each
+  // register (audio, subpicture, angle operand) the new command sets
+  // replaces the waiting command's.
   NavStatus QueueStreamCommand(const std::array<uint8_t, 8>& bytes) {
-    pending_ = bytes;
+    if (!pending_) pending_ = bytes;
+    for (std::size_t i = 3; i <= 5; ++i) {
+      if (bytes[i] & 0x80) (*pending_)[i] = bytes[i];
+    }
     if (!inStill_) RunPendingStreamCommand();
     return NavStatus::kOk;
   }

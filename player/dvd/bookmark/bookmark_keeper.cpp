@@ -53,7 +53,10 @@ bool ReplayBookmark(Navigator& navigator, const DvdBookmark& b) {
   if (b.time90k > 0) navigator.PlayAtTime(b.time90k);
   if (b.audioStream >= 0) navigator.SelectAudioStream(b.audioStream);
   if (b.subpictureStream >= 0) navigator.SelectSubpictureStream(b.subpictureStream);
-  navigator.SetSubpicturesShown(b.subpicturesShown);
+  // Choosing a stream shows it; the display flag alone is set only where it
+  // must differ (a navigator may still hold the choice back, and the flag's
+  // command names the stream it knows).
+  if (b.subpictureStream < 0 || !b.subpicturesShown) navigator.SetSubpicturesShown(b.subpicturesShown);
   if (b.angle != navigator.Angles().current && b.angle <= navigator.Angles().count) navigator.SelectAngle(b.angle);
   return true;
 }

@@ -88,6 +88,7 @@ TEST(AuthoredDisc, MenuButtonsHaveOpaqueSelectAndActionColours) {
 struct SpuArea {
   int x0 = -1, x1 = -1, y0 = -1, y1 = -1;
   uint16_t contrast = 0;  // the 0x04 command's four alpha nibbles
+  uint16_t colours = 0;   // the 0x03 command's four palette indices
 };
 
 // The first subpicture unit of private stream 1 substream `id` in the
@@ -121,7 +122,11 @@ std::optional<SpuArea> FirstUnitArea(dvd_file_t* vob, int id) {
   while (p < need && unit[p] != 0xff) {
     switch (unit[p]) {
       case 0x00: case 0x01: case 0x02: p += 1; break;
-      case 0x03: p += 3; break;
+      case 0x03:
+        if (p + 3 > need) return std::nullopt;
+        area.colours = static_cast<uint16_t>((unit[p + 1] << 8) | unit[p + 2]);
+        p += 3;
+        break;
       case 0x04:
         if (p + 3 > need) return std::nullopt;
         area.contrast = static_cast<uint16_t>((unit[p + 1] << 8) | unit[p + 2]);
@@ -145,6 +150,10 @@ std::optional<SpuArea> FirstUnitArea(dvd_file_t* vob, int id) {
 TEST(AuthoredDisc, SubtitleStreamsAreVisibleBarsInTheirOwnPlaces) {
   Owned<dvd_reader_t> dvd(DVDOpen((kDiscs + "/menus").c_str()));
   ASSERT_TRUE(dvd);
+  Owned<ifo_handle_t> vts(ifoOpen(dvd.get(), 1));
+  ASSERT_TRUE(vts && vts->vts_pgcit && vts->vts_pgcit->nr_of_pgci_srp > 0);
+  uint32_t palette[16];
+  std::memcpy(palette, vts->vts_pgcit->pgci_srp[0].pgc->palette, sizeof palette);
   Owned<dvd_file_t> vob(DVDOpenFile(dvd.get(), 1, DVD_READ_TITLE_VOBS));
   ASSERT_TRUE(vob);
   // Stream 1 (0x20) a bar near the bottom, stream 2 (0x21) one near the top,
@@ -160,7 +169,17 @@ TEST(AuthoredDisc, SubtitleStreamsAreVisibleBarsInTheirOwnPlaces) {
     EXPECT_LE(area->y0, c.y0) << c.id;
     EXPECT_GE(area->y1, c.y0 + 39) << c.id;
     EXPECT_LT(area->y1 - area->y0, 100) << c.id;
-    EXPECT_TRUE(OpaqueKind(area->contrast)) << "substream " << c.id << std::hex << " contrast " << area->contrast;
+    // Opaque white and an opaque rim: a unit whose colour indices are all 0
+    // is drawn in the decoder's fixed grey, whatever the palette says.
+    EXPECT_NE(area->colours, 0) << "substream " << c.id;
+    bool white = false;
+    for (int kind = 0; kind < 4; ++kind) {
+      if (((area->contrast >> (4 * kind)) & 0xf) != 0xf) continue;
+      const Rgb got = ToRgb(palette[(area->colours >> (4 * kind)) & 0xf]);
+      white = white || std::min({got.r, got.g, got.b}) > 215;
+    }
+    EXPECT_TRUE(white) << "substream " << c.id << std::hex << " contrast " << area->contrast << " colours "
+                       << area->colours;
   }
 }
 

@@ -116,12 +116,9 @@ check_keys() {
   click $((X + 40)) $((Y + 40))
   type_text z
   wait_for_line "$log" "$(title_chapter 1 1)" 50 || fail "'z' did not go back to chapter 1: $(grep CHAPTER "$log" | tail -n 3)"
-  type_text b
-  wait_for_count "$log" "$(title_chapter 1 2)" 2 50 ||
-    fail "'b' did not go on to chapter 2: $(grep CHAPTER "$log" | tail -n 3)"
-
-  # The player turns subtitle stream 1 on at the start: its bar shows low on
-  # the picture, the bar of stream 2 (high) does not.
+  # The player turns subtitle stream 1 on at the start: from the title's
+  # start (where its one unit begins) its bar shows low on the picture, the
+  # bar of stream 2 (high) does not.
   for _ in $(seq 15); do
     picture_in_window "$dvd"
     screenshot "$shots/title_subtitle_1.png" "$dvd"
@@ -132,6 +129,10 @@ check_keys() {
   done
   (( low > 50 && high < 10 )) ||
     fail "subtitle stream 1: ${low}% white low, ${high}% high (see $shots/title_subtitle_1.png)"
+  type_text b
+  wait_for_count "$log" "$(title_chapter 1 2)" 2 50 ||
+    fail "'b' did not go on to chapter 2: $(grep CHAPTER "$log" | tail -n 3)"
+
   stop_player
 }
 

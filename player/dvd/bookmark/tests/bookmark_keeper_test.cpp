@@ -155,6 +155,14 @@ TEST(CaptureBookmark, NoStreamIsKeptAsNone) {
   replay.chaptersPerTitle = nav.chaptersPerTitle;
   ASSERT_TRUE(ReplayBookmark(replay, *b));
   EXPECT_EQ(replay.calls, (Calls{"PlayProgram 2 1 3", "StillSkip", "PlayAtTime 5850000", "SetSubpicturesShown 1"}));
+
+  // A shown stream is chosen alone: choosing it shows it.
+  DvdBookmark shown = *b;
+  shown.subpictureStream = 1;
+  FakeNavigator again;
+  again.chaptersPerTitle = nav.chaptersPerTitle;
+  ASSERT_TRUE(ReplayBookmark(again, shown));
+  EXPECT_EQ(again.calls.back(), "SelectSubpictureStream 1");
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// The dialogs and views through the DVD engine on the authored menus disc,
-// with the real navigator, pipeline and video window: each dialog is
-// answered as a user would, and what it does is read back from the engine.
+// The dialogs, views and bookmark through the DVD engine on the authored
+// menus disc, with the real navigator, pipeline and video window: each
+// dialog is answered as a user would, and what it does is read back from the
+// engine.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "player/dvd/engine/dvd_player_factory.h"
@@ -20,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const QString kMenus = QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/menus/VIDEO_TS/VIDEO_TS.IFO");
+const QString kPlain = QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/plain/VIDEO_TS/VIDEO_TS.IFO");
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
   QElapsedTimer timer;
@@ -89,6 +92,9 @@ class EngineDialogs : public ::testing::Test {
     EXPECT_TRUE(player->Open(disc));
     EXPECT_TRUE(player->PlayDvd());
     EXPECT_TRUE(WaitFor([&] { return player->inMenu() || player->title() >= 1; }));
+    // A second for the menu's still to begin: jumps are made from there, as
+    // a user would make them.
+    if (player->inMenu()) WaitFor([] { return false; }, 1000);
     return player;
   }
   bool At(CDvdPlayer& player, int title, int chapter) {
@@ -148,6 +154,72 @@ TEST_F(EngineDialogs, ViewsShowTheAuthoredStreams) {
   EXPECT_TRUE(LastMessage().contains("Audio Format = DVD_AudioFormat_MPEG1"));
   player->RunDialog(40033);
   EXPECT_TRUE(LastMessage().contains("Language Code = German\n")) << LastMessage().toStdString();
+}
+
+TEST_F(EngineDialogs, BookmarkSurvivesClosingTheDiscAndIsRefusedElsewhere) {
+  qint64 savedSeconds = 0;
+  {
+    auto player = Start(kMenus);
+    answers_.place = std::pair{1, 2};
+    player->RunDialog(40026);
+    ASSERT_TRUE(At(*player, 1, 2));
+    // The second audio and subpicture streams, one choice at a time, each
+    // seen to hold before the next.
+    answers_.audio = 1;
+    player->RunDialog(40013);
+    answers_.audio = std::nullopt;
+    ASSERT_TRUE(WaitFor([&] {
+      player->RunDialog(40013);
+      return answers_.audioShown.current == 1;
+    }, 3000));
+    answers_.subpicture = SubpictureChoice{1, true};
+    player->RunDialog(40012);
+    answers_.subpicture = std::nullopt;
+    ASSERT_TRUE(WaitFor([&] {
+      player->RunDialog(40012);
+      return answers_.subpictureShown.current == 1;
+    }, 3000));
+    savedSeconds = player->currentSeconds();
+    player->SaveBookmark();
+  }
+  ASSERT_TRUE(fs::exists(dir_ / "DVDBookMark.bmk"));
+
+  {
+    auto player = Start(kMenus);
+    player->RestoreBookmark();
+    ASSERT_TRUE(At(*player, 1, 2));
+    ASSERT_TRUE(WaitFor([&] { return player->currentSeconds() >= savedSeconds - 1; }));
+    EXPECT_NEAR(static_cast<double>(player->currentSeconds()), static_cast<double>(savedSeconds), 1.0);
+    // The streams as the navigator has them: it reads ahead, so it is asked
+    // before it leaves the 6 s title for the menu.
+    player->RunDialog(40013);
+    player->RunDialog(40012);
+    EXPECT_EQ(answers_.audioShown.current, 1);
+    EXPECT_EQ(answers_.subpictureShown.current, 1);
+  }
+
+  // Another disc: refused, it plays on where it was.
+  {
+    auto player = Start(kPlain);
+    ASSERT_TRUE(WaitFor([&] { return player->title() == 1; }));
+    player->RestoreBookmark();
+    EXPECT_EQ(player->title(), 1);
+    EXPECT_EQ(player->chapter(), 1);
+  }
+
+  // A damaged file: refused, the menu stays.
+  {
+    std::fstream damage(dir_ / "DVDBookMark.bmk", std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(20);
+    damage.put('\x01');
+  }
+  auto player = Start(kMenus);
+  player->RestoreBookmark();
+  QThread::msleep(300);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(player->inMenu());
+  EXPECT_EQ(player->title(), 0);
+  EXPECT_TRUE(messages_.shown.empty()) << LastMessage().toStdString();
 }
 
 }  // namespace
