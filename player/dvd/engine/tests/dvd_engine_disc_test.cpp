@@ -75,5 +75,27 @@ TEST_F(DvdEngineDiscTest, ADiscWithoutFirstPlayPlaysTitleOne) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// Opening one disc after another in one process, each closed while its
+// source still reads (in a title, or holding the menu's still): every
+// teardown must end.
+TEST_F(DvdEngineDiscTest, DiscsOpenedOneAfterAnotherCloseEachTime) {
+  for (int round = 0; round < 4; ++round) {
+    {
+      std::unique_ptr<CDvdPlayer> player = MakePlayer();
+      ASSERT_TRUE(player->Open(QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/plain")));
+      ASSERT_TRUE(player->PlayDvd());
+      ASSERT_TRUE(WaitFor([&] { return player->title() == 1; })) << "round " << round;
+    }
+    {
+      std::unique_ptr<CDvdPlayer> player = MakePlayer();
+      ASSERT_TRUE(player->Open(QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/menus/VIDEO_TS/VIDEO_TS.IFO")));
+      ASSERT_TRUE(player->PlayDvd());
+      ASSERT_TRUE(WaitFor([&] { return player->inMenu(); })) << "round " << round;
+      if (round % 2) QThread::msleep(1500);  // into the menu's infinite still
+    }
+  }
+  EXPECT_TRUE(messages.shown.empty());
+}
+
 }  // namespace
 }  // namespace solvanta
