@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <filesystem>
 #include <fstream>
@@ -24,16 +23,7 @@ namespace fs = std::filesystem;
 const QString kMenus = QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/menus/VIDEO_TS/VIDEO_TS.IFO");
 const QString kPlain = QStringLiteral(SOLVANTA_TEST_DVDS_DIR "/plain/VIDEO_TS/VIDEO_TS.IFO");
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+using testing::WaitFor;
 
 // The user's answers, shared with the asker the engine owns; what each
 // question showed is kept.
