@@ -18,22 +18,16 @@
 
 #include "player/shell/engine_api.h"
 #include "player/testsupport/qt_test_app.h"
+#include "player/testsupport/recording_host.h"
 
 namespace solvanta {
 namespace {
 
-class RecordingHost : public EngineHost {
- public:
-  void PostCommand(int command) override { commands.push_back(command); }
-  void PostUpdateStatus() override {}
-  const PlayerSettings& Settings() const override { return settings; }
-  QWidget* MainWindow() override { return &main; }
-  void HandleChar(QChar ch) override { chars.append(ch); }
-
-  PlayerSettings settings;
+// The player's main window is a dialog in its modal loop: hiding it would
+// end the program.
+struct RecordingHost : testing::RecordingHost {
+  RecordingHost() { mainWindow = &main; }
   QDialog main;
-  std::vector<int> commands;
-  QString chars;
 };
 
 class RecordingClient : public DvdWindowClient {

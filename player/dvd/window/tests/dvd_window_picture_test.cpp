@@ -13,19 +13,12 @@
 #include "player/playback/video/picture_views.h"
 #include "player/shell/engine_api.h"
 #include "player/testsupport/qt_test_app.h"
+#include "player/testsupport/recording_host.h"
 
 namespace solvanta {
 namespace {
 
-class NullHost : public EngineHost {
- public:
-  void PostCommand(int) override {}
-  void PostUpdateStatus() override {}
-  const PlayerSettings& Settings() const override { return settings; }
-  QWidget* MainWindow() override { return nullptr; }
-  void HandleChar(QChar) override {}
-  PlayerSettings settings;
-};
+using NullHost = testing::RecordingHost;
 
 class ClickClient : public DvdWindowClient {
  public:
