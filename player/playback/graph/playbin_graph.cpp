@@ -205,6 +205,8 @@ Result PlaybinGraph::Build(const QString& pathOrUrl) {
   }
   live_ = preroll == GST_STATE_CHANGE_NO_PREROLL;
   ReadStreams();
+  bool clipped = false;
+  if (!ShownPictureTime(&firstPictureTime_, &clipped)) firstPictureTime_ = 0;
   {
     std::lock_guard lock(mutex_);
     // Errors while opening are the open's failure, not playback events.
@@ -256,9 +258,11 @@ void PlaybinGraph::ReadStreams() {
   }
 }
 
-Result PlaybinGraph::WaitForState() {
-  const GstStateChangeReturn ret = gst_element_get_state(
-      playbin_, nullptr, nullptr, static_cast<GstClockTime>(prerollTimeoutMs_) * GST_MSECOND);
+Result PlaybinGraph::WaitForState() { return WaitForState(prerollTimeoutMs_); }
+
+Result PlaybinGraph::WaitForState(int timeoutMs) {
+  const GstStateChangeReturn ret =
+      gst_element_get_state(playbin_, nullptr, nullptr, static_cast<GstClockTime>(timeoutMs) * GST_MSECOND);
   if (ret == GST_STATE_CHANGE_FAILURE) return kFail;
   if (ret == GST_STATE_CHANGE_ASYNC) return kTimeout;
   return kOk;
@@ -363,7 +367,11 @@ Result PlaybinGraph::ShowPictureCovering(qint64 inside) {
     // Retries start at least one picture early, so that the first picture
     // shown, whose time may be clipped to the seek's, is stepped over.
     const qint64 overshoot = landed ? shown - inside : 0;
-    target = std::max<qint64>(target - overshoot - (frameDuration_ << (seek + 1)), 0);
+    target = target - overshoot - (frameDuration_ << (seek + 1));
+    // Before the first picture the clip's start is the place to go: after a
+    // seek to a time between the file's start and its first picture the
+    // program-stream demuxer has been seen never to preroll.
+    if (target < firstPictureTime_) target = 0;
   }
   // A decoder may deliver a picture twice; three steps without a later
   // picture mean the end of the clip, where the last picture stays.
@@ -429,13 +437,23 @@ Result PlaybinGraph::SeekTo(qint64 position) {
 Result PlaybinGraph::Seek(qint64 position) {
   const gint64 target = std::max<qint64>(position, 0) * kNsPer100ns;
   const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  const gboolean ok = rate_ > 0
-      ? gst_element_seek(playbin_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
-                         GST_SEEK_TYPE_SET, static_cast<gint64>(GST_CLOCK_TIME_NONE))
-      : gst_element_seek(playbin_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
-                         GST_SEEK_TYPE_SET, target);
-  if (!ok) return kFail;
-  return WaitForState();
+  // The program-stream demuxer now and then never prerolls after a flushing
+  // seek (about one seek in several hundred here); the same seek again
+  // brings the picture. The last try waits the whole preroll time.
+  constexpr int kTries = 3;
+  constexpr int kRetryAfterMs = 1500;
+  for (int attempt = 1;; ++attempt) {
+    const gboolean ok = rate_ > 0
+        ? gst_element_seek(playbin_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
+                           GST_SEEK_TYPE_SET, static_cast<gint64>(GST_CLOCK_TIME_NONE))
+        : gst_element_seek(playbin_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
+                           GST_SEEK_TYPE_SET, target);
+    if (!ok) return kFail;
+    const bool last = attempt == kTries || prerollTimeoutMs_ <= kRetryAfterMs;
+    const Result result = WaitForState(last ? prerollTimeoutMs_ : kRetryAfterMs);
+    if (result != kTimeout || last) return result;
+    qCInfo(lcPlayback, "no picture %d ms after a seek; seeking again", kRetryAfterMs);
+  }
 }
 
 Result PlaybinGraph::GetVolume(int* level) {
@@ -561,6 +579,7 @@ void PlaybinGraph::TearDown() {
     videoProbe_ = 0;
   }
   lastPictureTime_ = GST_CLOCK_TIME_NONE;
+  firstPictureTime_ = 0;
   panorama_ = nullptr;
   asfDemuxer_ = nullptr;
   hasVideo_ = hasAudio_ = seekable_ = live_ = false;

@@ -59,6 +59,7 @@ class PlaybinGraph : public ClipGraph {
   void TearDown();
   void ReadStreams();
   Result WaitForState();
+  Result WaitForState(int timeoutMs);
   bool IsPaused() const;
   // Stream time of the picture the paused video sink shows, in 100 ns
   // units, and whether that is the start of a segment rather than the
@@ -81,6 +82,8 @@ class PlaybinGraph : public ClipGraph {
   GstPad* videoSinkPad_ = nullptr;
   gulong videoProbe_ = 0;
   std::atomic<guint64> lastPictureTime_{GST_CLOCK_TIME_NONE};
+  // Stream time of the clip's first picture (100 ns), as shown on opening.
+  qint64 firstPictureTime_ = 0;
   bool hasVideo_ = false;
   bool hasAudio_ = false;
   bool seekable_ = false;

@@ -116,8 +116,7 @@ bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QIma
   if (image.size() != size || image.format() != QImage::Format_RGB32)
     image = QImage(size, QImage::Format_RGB32);
   if (image.isNull()) return false;
-  if (picture.format_ == PixelFormat::YUY2 && NearlyTheSameSize(size, picture.decoded_))
-    return ConvertYuy2NearSize(picture, size, image);
+  if (NearlyTheSameSize(size, picture.decoded_)) return ConvertNearSize(picture, size, image);
 
   GstVideoInfo out;
   gst_video_info_set_format(&out, kImageFormat, static_cast<guint>(size.width()),
@@ -166,8 +165,9 @@ bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QIma
 // aspect of a few per cent skip the general converter: its unpack, matrix and
 // pack stages cost several times more. Each row is converted once and a
 // stretch repeats the nearest rows and columns, which at this ratio repeats
-// one column in fifty or more.
-bool PictureConverter::ConvertYuy2NearSize(const VideoPicture& picture, QSize size, QImage& image) {
+// one column in fifty or more. I420 rows are first interleaved into a YUY2
+// row (each chroma sample serving the two rows and two columns it covers).
+bool PictureConverter::ConvertNearSize(const VideoPicture& picture, QSize size, QImage& image) {
   VideoPicture::Planes planes(picture);
   if (!planes.ok()) return false;
   const YuvRowCoefficients coefficients = YuvRowCoefficientsFor(picture.bt709_, picture.limitedRange_);
@@ -180,17 +180,26 @@ bool PictureConverter::ConvertYuy2NearSize(const VideoPicture& picture, QSize si
     for (int x = 0; x < size.width(); ++x)
       columns_[static_cast<size_t>(x)] = NearestSource(x, size.width(), sourceWidth);
   }
+  const bool packed = picture.format_ == PixelFormat::YUY2;
+  if (!packed) interleaved_.resize(static_cast<size_t>(2 * sourceWidth + 4));
+  const auto sourceRow = [&](int y) -> const std::uint8_t* {
+    const auto plane = [&](int i, int row) {
+      return planes.data(i) + static_cast<std::ptrdiff_t>(row) * planes.stride(i);
+    };
+    if (packed) return plane(0, y);
+    I420RowToYuy2(plane(0, y), plane(1, y / 2), plane(2, y / 2), interleaved_.data(), sourceWidth);
+    return interleaved_.data();
+  };
   int converted = -1;
   for (int y = 0; y < size.height(); ++y) {
     const int source = NearestSource(y, size.height(), sourceHeight);
-    const std::uint8_t* in = planes.data(0) + static_cast<std::ptrdiff_t>(source) * planes.stride(0);
     auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
     if (sameWidth) {
-      Yuy2RowToRgb32(in, out, sourceWidth, coefficients);
+      Yuy2RowToRgb32(sourceRow(source), out, sourceWidth, coefficients);
       continue;
     }
     if (source != converted) {
-      Yuy2RowToRgb32(in, row_.data(), sourceWidth, coefficients);
+      Yuy2RowToRgb32(sourceRow(source), row_.data(), sourceWidth, coefficients);
       converted = source;
     }
     for (int x = 0; x < size.width(); ++x) out[x] = row_[static_cast<size_t>(columns_[static_cast<size_t>(x)])];

@@ -82,11 +82,12 @@ class PictureConverter {
 
  private:
   void Reset();
-  bool ConvertYuy2NearSize(const VideoPicture& picture, QSize size, QImage& image);
+  bool ConvertNearSize(const VideoPicture& picture, QSize size, QImage& image);
   GstVideoConverter* converter_ = nullptr;
   GstVideoInfo* in_ = nullptr;
   GstVideoInfo* out_ = nullptr;
   std::vector<std::uint32_t> row_;
+  std::vector<std::uint8_t> interleaved_;
   std::vector<int> columns_;
 };
 

@@ -53,6 +53,31 @@ void Yuy2RowToRgb32Portable(const std::uint8_t* yuy2, std::uint32_t* rgb32, int 
   }
 }
 
+void I420RowToYuy2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                   std::uint8_t* yuy2, int width) {
+  int x = 0;
+#if defined(__SSE2__)
+  for (; x + 16 <= width; x += 16) {
+    const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(y + x));
+    const __m128i chroma = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + x / 2)),
+                                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + x / 2)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(yuy2 + 2 * x), _mm_unpacklo_epi8(luma, chroma));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(yuy2 + 2 * x + 16), _mm_unpackhi_epi8(luma, chroma));
+  }
+#endif
+  for (; x + 1 < width; x += 2) {
+    yuy2[2 * x] = y[x];
+    yuy2[2 * x + 1] = u[x / 2];
+    yuy2[2 * x + 2] = y[x + 1];
+    yuy2[2 * x + 3] = v[x / 2];
+  }
+  if (x < width) {
+    yuy2[2 * x] = yuy2[2 * x + 2] = y[x];
+    yuy2[2 * x + 1] = u[x / 2];
+    yuy2[2 * x + 3] = v[x / 2];
+  }
+}
+
 #if defined(__SSE2__)
 
 namespace {

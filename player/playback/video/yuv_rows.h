@@ -25,6 +25,11 @@ YuvRowCoefficients YuvRowCoefficientsFor(bool bt709, bool limitedRange);
 void Yuy2RowToRgb32(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
                     const YuvRowCoefficients& c);
 
+// One row of I420 (a luma row and the chroma rows covering it) packed as a
+// YUY2 row; an odd last pixel gets its luma again as its missing partner.
+void I420RowToYuy2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v,
+                   std::uint8_t* yuy2, int width);
+
 using Yuy2RowRoutine = void (*)(const std::uint8_t* yuy2, std::uint32_t* rgb32, int width,
                                 const YuvRowCoefficients& c);
 struct NamedYuy2RowRoutine {

@@ -147,5 +147,67 @@ TEST(PictureConverter, SmallStretchShowsTheNearestRowsAndColumns) {
   }
 }
 
+// A picture of `format` holding the samples sample(plane, x, y), where
+// planes 1 and 2 (U and V) are sampled as in I420: one per two columns and
+// two rows. YUY2 repeats each chroma sample on the two rows it covers.
+template <typename Sample>
+std::shared_ptr<const VideoPicture> MakePicture(GstVideoFormat format, int width, int height, Sample sample) {
+  gst_init(nullptr, nullptr);
+  GstVideoInfo info;
+  gst_video_info_set_format(&info, format, static_cast<guint>(width), static_cast<guint>(height));
+  GstBuffer* buffer = gst_buffer_new_allocate(nullptr, GST_VIDEO_INFO_SIZE(&info), nullptr);
+  GstVideoFrame frame;
+  EXPECT_TRUE(gst_video_frame_map(&frame, &info, buffer, GST_MAP_WRITE));
+  const auto at = [&](int plane, int x, int y) {
+    return static_cast<std::uint8_t*>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane)) +
+           static_cast<std::ptrdiff_t>(y) * GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane) + x;
+  };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      if (format == GST_VIDEO_FORMAT_YUY2) {
+        *at(0, 2 * x, y) = sample(0, x, y);
+        // U and V of the pair, also for an odd last pixel without a partner.
+        if (x % 2 == 0) {
+          *at(0, 2 * x + 1, y) = sample(1, x / 2, y / 2);
+          *at(0, 2 * x + 3, y) = sample(2, x / 2, y / 2);
+        }
+      } else {
+        *at(0, x, y) = sample(0, x, y);
+        if (x % 2 == 0 && y % 2 == 0) {
+          *at(1, x / 2, y / 2) = sample(1, x / 2, y / 2);
+          *at(2, x / 2, y / 2) = sample(2, x / 2, y / 2);
+        }
+      }
+    }
+  }
+  gst_video_frame_unmap(&frame);
+  GstCaps* caps = gst_video_info_to_caps(&info);
+  GstSample* gstSample = gst_sample_new(buffer, caps, nullptr, nullptr);
+  auto picture = VideoPicture::FromSample(gstSample);
+  gst_sample_unref(gstSample);
+  gst_caps_unref(caps);
+  gst_buffer_unref(buffer);
+  return picture;
+}
+
+// I420 from other decoders takes the row routine too: the same samples give
+// the same pixels as in YUY2, at the picture's size and in a small stretch,
+// with odd sizes and padded rows.
+TEST(PictureConverter, I420GivesTheSamePixelsAsYuy2WithTheSameSamples) {
+  const auto sample = [](int plane, int x, int y) {
+    return static_cast<std::uint8_t>((static_cast<unsigned>(x * 7 + y * 13 + plane * 101) * 2654435761u) >> 24);
+  };
+  for (const QSize source : {QSize(37, 17), QSize(320, 240)}) {
+    const auto i420 = MakePicture(GST_VIDEO_FORMAT_I420, source.width(), source.height(), sample);
+    const auto yuy2 = MakePicture(GST_VIDEO_FORMAT_YUY2, source.width(), source.height(), sample);
+    ASSERT_TRUE(i420 && yuy2);
+    for (const QSize shown : {source, QSize(source.width() * 51 / 50, source.height())}) {
+      PictureConverter a;
+      PictureConverter b;
+      EXPECT_EQ(a.Convert(*i420, shown), b.Convert(*yuy2, shown)) << source.width() << " shown " << shown.width();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace solvanta
