@@ -62,6 +62,10 @@ class Decoder : public UnitHandler {
   // The shown picture delivered last (for re-delivery), or none.
   DecodedPicture* FindNewestShown() { return store_.FindNewestShown(); }
 
+  // True when the input so far ends with a sequence end code: no picture
+  // follows until a new sequence starts.
+  bool AtSequenceEnd() const { return context_.unitCode == kSequenceEndCode; }
+
   void SetPictureSink(PictureSink* sink) { sink_ = sink; }
   void SetDiagnostics(DiagnosticSink sink) { diagnostics_.sink = std::move(sink); }
   void SetCaptionSink(CaptionSink* sink) { captions_ = sink; }

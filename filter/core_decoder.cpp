@@ -39,6 +39,7 @@ class CoreDecoder : public PictureDecoder, private PictureSink {
     });
   }
   DecodedPicture* FindNewestShown() override { return decoder_.FindNewestShown(); }
+  bool AtSequenceEnd() const override { return decoder_.AtSequenceEnd(); }
   void SetCaptionSink(CaptionSink* sink) override { decoder_.SetCaptionSink(sink); }
 
  private:

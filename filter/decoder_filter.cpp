@@ -14,7 +14,8 @@ namespace {
 bool IsFrameStepId(uint32_t id) { return id >= kFrameStepFirstId && id <= kFrameStepLastId; }
 
 // Shown pictures re-delivered for a highlight change are at most this many
-// milliseconds apart.
+// milliseconds apart while the stream flows (its own pictures carry the new
+// highlight soon enough).
 constexpr uint32_t kRedeliverThrottleMs = 200;
 constexpr size_t kMaxSnapshotPath = 259;
 
@@ -189,7 +190,11 @@ void CDecoderFilter::RedeliverLatest() {
 
 void CDecoderFilter::RedeliverLatestThrottled() {
   Delivering([this] {
-    if (ticks_.TickCount() - LastDeliveryTick() < kRedeliverThrottleMs) return;
+    if (!decoderInitialised_) return;
+    // After the end of a sequence (a still) no picture of the stream comes
+    // to show a new highlight: each change is redrawn at once.
+    if (!decoder_->AtSequenceEnd() && ticks_.TickCount() - LastDeliveryTick() < kRedeliverThrottleMs)
+      return;
     Redeliver(DeliveryKind::RepeatLater);
   });
 }

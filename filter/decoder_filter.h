@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -79,6 +80,12 @@ class CDecoderFilter : public fw::BaseFilter, private StampingSink {
   bool DecoderRefused(std::string* reason);
   // Where the decoder's diagnostic lines go.
   void SetDiagnostics(std::function<void(bool error, std::string_view line)> sink);
+  // Where playback stands now, in sample times (100 ns); set before the
+  // filter runs. Without it, or when it gives nothing, there is no clock.
+  void SetStreamTimeNow(std::function<std::optional<int64_t>()> now) { streamTimeNow_ = std::move(now); }
+  std::optional<int64_t> StreamTimeNow() const {
+    return streamTimeNow_ ? streamTimeNow_() : std::nullopt;
+  }
   // Delivers a sample on the video output; the decoder's store is free for
   // re-deliveries while the streaming thread waits downstream.
   fw::HRESULT DeliverDownstream(fw::MediaSample& sample);
@@ -127,6 +134,7 @@ class CDecoderFilter : public fw::BaseFilter, private StampingSink {
   std::atomic<bool> pinsCreated_{false};
   std::atomic<bool> decoderInitialised_{false};
   uint32_t cpuFeatureWord_ = 0;
+  std::function<std::optional<int64_t>()> streamTimeNow_;
 };
 
 }  // namespace kovalmo

@@ -40,6 +40,9 @@ class PictureDecoder {
   virtual void SetDiagnostics(std::function<void(bool error, std::string_view line)> sink) = 0;
   // The shown picture delivered last, or null.
   virtual DecodedPicture* FindNewestShown() = 0;
+  // True when the stream fed so far ended its sequence: the picture on show
+  // stays until more comes.
+  virtual bool AtSequenceEnd() const = 0;
   // Where the stream's "CC" user-data blocks go; kept across Init.
   virtual void SetCaptionSink(CaptionSink* /*sink*/) {}
 };

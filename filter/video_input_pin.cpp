@@ -1,5 +1,6 @@
 #include "filter/video_input_pin.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -16,15 +17,18 @@ constexpr int32_t kDvdPackSize = 2048;
 
 // The elementary-stream payload of a DVD video pack: a 14-byte pack header
 // without stuffing, then the video PES packet; empty when the pack is not
-// laid out that way.
+// laid out that way. A short PES packet is followed by a padding packet,
+// whose start code and filler are no video.
 std::span<const uint8_t> DvdPackPayload(std::span<const uint8_t> pack) {
   static constexpr uint8_t kPackStart[] = {0x00, 0x00, 0x01, 0xBA};
   static constexpr uint8_t kVideoPes[] = {0x00, 0x00, 0x01, 0xE0};
   if (pack.size() != kDvdPackSize) return {};
   if (!std::equal(std::begin(kPackStart), std::end(kPackStart), pack.begin())) return {};
   if (!std::equal(std::begin(kVideoPes), std::end(kVideoPes), pack.begin() + 14)) return {};
-  const size_t headerLength = pack[22];
-  return pack.subspan(23 + headerLength);
+  const size_t packetEnd = std::min<size_t>(20 + (size_t{pack[18]} << 8 | pack[19]), pack.size());
+  const size_t payloadStart = 23 + size_t{pack[22]};
+  if (payloadStart >= packetEnd) return {};
+  return pack.subspan(payloadStart, packetEnd - payloadStart);
 }
 
 }  // namespace

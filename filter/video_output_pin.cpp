@@ -126,7 +126,14 @@ std::optional<MediaType> CVideoOutputPin::Announce(const DecodedPicture& picture
 
 int64_t CVideoOutputPin::StampTime(const DecodedPicture& picture, DeliveryKind kind) {
   // A time of 0 is a time like any other (the first picture of a stream).
-  int64_t t = kind == DeliveryKind::RepeatLater ? lastTime_ + kUnstampedSpacing : picture.pts;
+  int64_t t = picture.pts;
+  if (kind == DeliveryKind::RepeatLater) {
+    // Shown again for a new highlight: after the last picture, and not
+    // before now, or the picture of a still that began long ago comes too
+    // late for the renderer to show it.
+    t = lastTime_ + kUnstampedSpacing;
+    if (const std::optional<int64_t> now = decoderFilter_.StreamTimeNow(); now && *now > t) t = *now;
+  }
   // Pictures that do not move on in forward play are pushed apart, by no
   // more than a frame so that 60 Hz times do not drift.
   const int64_t spacing =

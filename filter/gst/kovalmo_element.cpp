@@ -48,6 +48,24 @@ struct Host {
       else
         GST_DEBUG_OBJECT(element, "%s", text.c_str());
     });
+    // The running time of the clock as a time of the current segment.
+    filter.SetStreamTimeNow([this, element]() -> std::optional<int64_t> {
+      if (GST_STATE(element) != GST_STATE_PLAYING) return std::nullopt;
+      GstClock* elementClock = gst_element_get_clock(element);
+      if (!elementClock) return std::nullopt;
+      const GstClockTime now = gst_clock_get_time(elementClock);
+      gst_object_unref(elementClock);
+      const GstClockTime base = gst_element_get_base_time(element);
+      if (now < base) return std::nullopt;
+      GST_OBJECT_LOCK(element);
+      const std::optional<GstSegment> current = segment;
+      GST_OBJECT_UNLOCK(element);
+      guint64 position = 0;
+      if (!current ||
+          gst_segment_position_from_running_time_full(&*current, GST_FORMAT_TIME, now - base, &position) != 1)
+        return std::nullopt;
+      return static_cast<int64_t>(position) / kNsPer100;
+    });
     // Programs that host the element do not know the feature word; they get
     // the fastest routines this processor runs.
     const uint32_t features = kovalmo::DetectCpuFeatures();

@@ -21,14 +21,23 @@ struct DeliveryRig : FilterRig {
   int Deliver(DecodedPicture& picture) { return decoder->Deliver(picture); }
 };
 
-std::vector<uint8_t> DvdPack(uint8_t headerLength) {
+// A video pack whose PES packet of `packetLength` bytes (after its length
+// field) is followed by a padding packet where it is shorter than the pack.
+std::vector<uint8_t> DvdPack(uint8_t headerLength, uint16_t packetLength = 2048 - 20) {
   std::vector<uint8_t> pack(2048);
   const uint8_t packStart[] = {0x00, 0x00, 0x01, 0xBA};
   const uint8_t videoPes[] = {0x00, 0x00, 0x01, 0xE0};
   std::copy(std::begin(packStart), std::end(packStart), pack.begin());
   std::copy(std::begin(videoPes), std::end(videoPes), pack.begin() + 14);
+  pack[18] = static_cast<uint8_t>(packetLength >> 8);
+  pack[19] = static_cast<uint8_t>(packetLength);
   pack[22] = headerLength;
   for (size_t i = 23; i < pack.size(); ++i) pack[i] = static_cast<uint8_t>(i * 7);
+  const size_t padding = 20u + packetLength;
+  if (padding + 6 <= pack.size()) {
+    const uint8_t paddingStart[] = {0x00, 0x00, 0x01, 0xBE};
+    std::copy(std::begin(paddingStart), std::end(paddingStart), pack.begin() + static_cast<std::ptrdiff_t>(padding));
+  }
   return pack;
 }
 
@@ -51,6 +60,20 @@ TEST(VideoInput, DvdPackPayloadFollowsThePesHeader) {
   EXPECT_TRUE(std::equal(feed.data.begin(), feed.data.end(), pack.begin() + 28));
   EXPECT_EQ(feed.start, 900000);
   EXPECT_TRUE(feed.discontinuity);
+}
+
+TEST(VideoInput, DvdPackPayloadEndsWithItsPesPacket) {
+  // A short PES packet: the padding packet after it is no video.
+  DeliveryRig rig(DvdPackVideoType());
+  const std::vector<uint8_t> pack = DvdPack(5, 1000);
+  ASSERT_EQ(Send(*rig.filter, pack), S_OK);
+  ASSERT_EQ(rig.decoder->feeds.size(), 1u);
+  ASSERT_EQ(rig.decoder->feeds[0].data.size(), 1000u - 3 - 5);
+  EXPECT_TRUE(std::equal(rig.decoder->feeds[0].data.begin(), rig.decoder->feeds[0].data.end(), pack.begin() + 28));
+
+  // A header that claims more than its packet holds gives nothing to decode.
+  ASSERT_EQ(Send(*rig.filter, DvdPack(5, 6)), S_OK);
+  EXPECT_EQ(rig.decoder->feeds.size(), 1u);
 }
 
 TEST(VideoInput, PacksWithoutTheExpectedStartCodesAreIgnored) {
@@ -333,6 +356,38 @@ TEST(Redelivery, ThrottledWithin200Milliseconds) {
   ASSERT_EQ(rig.videoOut.received.size(), 2u);
   EXPECT_EQ(rig.videoOut.received[1].start, 400000 + 333000);
   EXPECT_GT(picture.deliveryStamp, firstStamp);
+}
+
+TEST(Redelivery, AfterTheSequenceEndEveryHighlightChangeIsRedrawn) {
+  // A still: no picture of the stream follows the last one to carry a new
+  // highlight, so none is held back by the throttle.
+  DeliveryRig rig;
+  DecodedPicture& picture = rig.Picture(400000);
+  rig.Deliver(picture);
+  rig.decoder->sequenceEnded = true;
+  rig.ticks.now += 50;
+  rig.filter->RedeliverLatestThrottled();
+  rig.ticks.now += 50;
+  rig.filter->RedeliverLatestThrottled();
+  EXPECT_EQ(rig.videoOut.received.size(), 3u);
+}
+
+TEST(Redelivery, IsStampedNoEarlierThanNow) {
+  // In a still the last picture's time lies far behind the clock: shown
+  // again at that time, a renderer would drop it as late.
+  struct Case {
+    std::optional<int64_t> now;
+    int64_t start;
+  } cases[] = {{std::nullopt, 400000 + 333000}, {5'000'000, 5'000'000}, {500000, 400000 + 333000}};
+  for (const Case& c : cases) {
+    DeliveryRig rig;
+    rig.filter->SetStreamTimeNow([&c] { return c.now; });
+    rig.Deliver(rig.Picture(400000));
+    rig.ticks.now += 250;
+    rig.filter->RedeliverLatestThrottled();
+    ASSERT_EQ(rig.videoOut.received.size(), 2u);
+    EXPECT_EQ(rig.videoOut.received[1].start, c.start) << c.now.value_or(-1);
+  }
 }
 
 TEST(Snapshot, WritesTheLatestPictureInsteadOfDeliveringIt) {

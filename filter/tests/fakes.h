@@ -48,6 +48,7 @@ class FakeDecoder : public PictureDecoder {
     if (held) Deliver(*held);
   }
   DecodedPicture* FindNewestShown() override { return newest; }
+  bool AtSequenceEnd() const override { return sequenceEnded; }
   void Discard() override { log->push_back("discard"); }
   void SetRunningTime(int64_t) override {}
   bool Refused(std::string*) const override { return false; }
@@ -63,6 +64,7 @@ class FakeDecoder : public PictureDecoder {
   std::vector<FeedCall> feeds;
   DecodedPicture* newest = nullptr;
   DecodedPicture* held = nullptr;
+  bool sequenceEnded = false;
   std::deque<DecodedPicture*> queued;  // delivered by the next Feed
   std::shared_ptr<std::vector<std::string>> log = std::make_shared<std::vector<std::string>>();
 

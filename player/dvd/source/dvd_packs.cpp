@@ -207,6 +207,18 @@ std::optional<std::size_t> ReferencePictureEnd::Feed(std::span<const uint8_t> pa
   return std::nullopt;
 }
 
+std::array<uint8_t, 2048> SequenceEndPack() {
+  std::array<uint8_t, 2048> b{};
+  // Pack header: SCR 0, mux rate 10.08 Mbit/s, no stuffing.
+  constexpr uint8_t kHeader[] = {0, 0, 1, 0xBA, 0x44, 0, 4, 0, 4, 1, 0x01, 0x89, 0xC3, 0xF8};
+  std::copy(std::begin(kHeader), std::end(kHeader), b.begin());
+  // The PES packet fills the pack: MPEG-2 flags, no PTS, no header data.
+  constexpr std::size_t kLength = 2048 - kPackHeaderSize - 6;
+  constexpr uint8_t kPes[] = {0, 0, 1, 0xE0, kLength >> 8, kLength & 0xFF, 0x81, 0x00, 0x00, 0, 0, 1, 0xB7};
+  std::copy(std::begin(kPes), std::end(kPes), b.begin() + kPackHeaderSize);
+  return b;
+}
+
 HighlightBytes HighlightRecord::Serialize() const {
   HighlightBytes out{};
   auto put16 = [&out](std::size_t at, uint16_t v) {

@@ -69,6 +69,11 @@ class ReferencePictureEnd {
   int pictures_ = 0;
 };
 
+// A video pack (no time stamp) whose payload is a sequence end code, zeros
+// after it: sent after a VOBU's last pack it makes a decoder show the
+// reference picture it holds back for reordering, since nothing follows.
+std::array<uint8_t, 2048> SequenceEndPack();
+
 // The 24-byte highlight record (AM_PROPERTY_SPHLI, little-endian) Kovalmo's
 // subpicture input takes.
 inline constexpr std::size_t kHighlightRecordSize = 24;

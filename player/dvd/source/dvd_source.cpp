@@ -378,8 +378,9 @@ std::optional<int64_t> RunningTime(GstSolvantaDvdSrc* self) {
 
 // A still begins: the last picture holds, first until it is shown (the end
 // of its VOBU in running time), then for the still's time or, for an
-// infinite still, until the user acts.
-void BeginStill(GstSolvantaDvdSrc* self, int seconds) {
+// infinite still, until the user acts. False when the video pad stopped the
+// loop.
+bool BeginStill(GstSolvantaDvdSrc* self, int seconds) {
   Source& s = *self->source;
   s.inStill = true;
   s.stillShownAt = static_cast<int64_t>(TicksToNs(s.vobuEnd)) - static_cast<int64_t>(s.segmentStart);
@@ -389,9 +390,17 @@ void BeginStill(GstSolvantaDvdSrc* self, int seconds) {
   gst_pad_push_event(self->audio, gst_event_new_gap(TicksToNs(s.vobuEnd),
                                                     s.stillInfinite ? GST_CLOCK_TIME_NONE
                                                                     : static_cast<GstClockTime>(s.stillHold)));
-  std::lock_guard guard(s.lock);
-  // Only an action during this still ends it.
-  s.stillEnded = false;
+  {
+    std::lock_guard guard(s.lock);
+    // Only an action during this still ends it.
+    s.stillEnded = false;
+  }
+  // No picture follows to release the one the decoder holds back for
+  // reordering: the end of the sequence does, so the still shows the VOBU's
+  // last picture.
+  if (s.needSegment) return true;
+  const std::array<uint8_t, 2048> end = solvanta::dvd::SequenceEndPack();
+  return Continue(self, gst_pad_push(self->video, BufferOf(end, std::nullopt, 0)));
 }
 
 // The navigator repeats the still until it is skipped, and in between
@@ -486,7 +495,7 @@ void Loop(gpointer data) {
       break;
     }
     case PackEvent::Kind::Still:
-      if (!s.inStill) BeginStill(self, e.seconds);
+      if (!s.inStill && !BeginStill(self, e.seconds)) break;
       if (StillOver(self)) {
         s.reader->StillSkip();
         EndStill(self);

@@ -129,6 +129,8 @@ class DiscPipelineTest : public ::testing::Test {
     GstCaps* audioCaps = gst_caps_from_string(
         "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int)2, rate=(int)48000");
     g_object_set(videoSink, "caps", videoCaps, "sync", TRUE, nullptr);
+    // As the player's video window: pictures later than 20 ms are dropped.
+    if (dropLatePictures) g_object_set(videoSink, "qos", TRUE, "max-lateness", gint64{20 * GST_MSECOND}, nullptr);
     g_object_set(audioSink, "caps", audioCaps, "sync", TRUE, nullptr);
     gst_caps_unref(videoCaps);
     gst_caps_unref(audioCaps);
@@ -187,6 +189,7 @@ class DiscPipelineTest : public ::testing::Test {
   }
 
   Seen seen;
+  bool dropLatePictures = false;
 };
 
 // Stream time of the first picture shown in a title after a menu.
@@ -353,6 +356,29 @@ TEST_F(DiscPipelineTest, SecondSubpictureStreamIsDrawnAndDisableHidesIt) {
   EXPECT_LT(LumaDifference(second, hidden, kX0, 475, kX1, 505), 2.0);
 }
 
+struct Colour {
+  double y, cb, cr;
+};
+
+// The mean colour of a YUY2 picture's column at x = 200 (the left edge of
+// the root menu's button frames) from row `top` to row `bottom`.
+Colour LeftEdgeColour(const Sample& picture, int top, int bottom) {
+  Colour c{0, 0, 0};
+  int n = 0;
+  for (int row = top; row < bottom; ++row) {
+    // Y0 Cb Y1 Cr for each pair of pixels.
+    const std::size_t at = static_cast<std::size_t>(row * 720 * 2 + 200 * 2);
+    c.y += picture.data[at];
+    c.cb += picture.data[at + 1];
+    c.cr += picture.data[at + 3];
+    ++n;
+  }
+  return {c.y / n, c.cb / n, c.cr / n};
+}
+
+// The disc's selection colour, yellow: bright, little blue, some red.
+bool IsSelectionYellow(const Colour& c) { return c.y > 150 && c.cb < 80 && c.cr > 130; }
+
 TEST_F(DiscPipelineTest, SelectedMenuButtonShowsInTheDiscsHighlightColour) {
   // The root menu's first button is selected at the start: its 6-pixel
   // frame is drawn in the disc's selection colour, yellow.
@@ -365,19 +391,62 @@ TEST_F(DiscPipelineTest, SelectedMenuButtonShowsInTheDiscsHighlightColour) {
   ASSERT_FALSE(seen.video.empty());
   const Sample& menu = seen.video.back();
   ASSERT_EQ(menu.data.size(), 720u * 576 * 2);
-  // YUY2: Y0 Cb Y1 Cr for each pair of pixels; the frame's left edge.
-  double y = 0, cb = 0, cr = 0;
-  int n = 0;
-  for (int row = 110; row < 170; ++row) {
-    const std::size_t at = static_cast<std::size_t>(row * 720 * 2 + 200 * 2);
-    y += menu.data[at];
-    cb += menu.data[at + 1];
-    cr += menu.data[at + 3];
-    ++n;
+  const Colour edge = LeftEdgeColour(menu, 110, 170);
+  EXPECT_GT(edge.y, 150) << "bright";
+  EXPECT_LT(edge.cb, 80) << "yellow has little blue";
+  EXPECT_GT(edge.cr, 130) << "and some red";
+}
+
+TEST_F(DiscPipelineTest, MenuShowsAllItsPicturesBeforeItsStill) {
+  // The root menu is 1 s of 25 pictures ending in an infinite still: its
+  // last picture in display order is a reference the decoder holds back for
+  // reordering, and it must still be shown when the still begins.
+  const Result r = Play("menus", {}, [](Seen& s, DvdPipeline&) {
+    std::lock_guard guard(s.lock);
+    return s.infiniteStill && Clock::now() - *s.infiniteStill > std::chrono::seconds(1);
+  });
+  ASSERT_TRUE(r.stopped) << r.error;
+  std::lock_guard guard(seen.lock);
+  ASSERT_FALSE(seen.video.empty());
+  const GstClockTime first = seen.video.front().pts;
+  for (GstClockTime i = 0; i < 25; ++i) {
+    const bool shown = std::any_of(seen.video.begin(), seen.video.end(), [&](const Sample& picture) {
+      return picture.pts + GST_MSECOND >= first + i * kFrame && picture.pts <= first + i * kFrame + GST_MSECOND;
+    });
+    EXPECT_TRUE(shown) << "picture " << i << " of the menu";
   }
-  EXPECT_GT(y / n, 150) << "bright";
-  EXPECT_LT(cb / n, 80) << "yellow has little blue";
-  EXPECT_GT(cr / n, 130) << "and some red";
+}
+
+TEST_F(DiscPipelineTest, NewButtonSelectionDuringAStillIsShownPromptly) {
+  // 2.5 s into the root menu's infinite still, long after its last picture
+  // was shown, button 2 is selected: within half a second a picture shows
+  // its frame in the selection colour and button 1's frame without it, on
+  // a sink that drops late pictures as the player's video window does.
+  dropLatePictures = true;
+  std::atomic<bool> selected{false};
+  std::optional<Clock::time_point> selectedAt;
+  const Result r = Play(
+      "menus",
+      [&](Navigator& nav, const NavEvent& e) {
+        if (e.kind != NavEvent::Kind::StillFrame || selected) return;
+        std::lock_guard guard(seen.lock);
+        if (!seen.infiniteStill || Clock::now() - *seen.infiniteStill < std::chrono::milliseconds(2500)) return;
+        EXPECT_EQ(nav.SelectButton(2), NavStatus::kOk);
+        selectedAt = Clock::now();
+        selected = true;
+      },
+      [&](Seen& s, DvdPipeline&) {
+        if (!selected) return false;
+        std::lock_guard guard(s.lock);
+        return Clock::now() - *selectedAt > std::chrono::milliseconds(500);
+      });
+  ASSERT_TRUE(r.stopped) << r.error;
+  std::lock_guard guard(seen.lock);
+  ASSERT_FALSE(seen.video.empty());
+  const Sample& menu = seen.video.back();
+  ASSERT_EQ(menu.data.size(), 720u * 576 * 2);
+  EXPECT_TRUE(IsSelectionYellow(LeftEdgeColour(menu, 260, 320))) << "button 2 selected";
+  EXPECT_FALSE(IsSelectionYellow(LeftEdgeColour(menu, 110, 170))) << "button 1 no longer";
 }
 
 TEST_F(DiscPipelineTest, ScanningATitleJumpsThroughItsVobus) {

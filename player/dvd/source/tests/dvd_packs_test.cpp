@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "player/dvd/source/timeline.h"
@@ -93,6 +95,19 @@ TEST(DvdPacks, StuffingSystemHeaderAndNoPts) {
   ASSERT_TRUE(info);
   EXPECT_EQ(info->stream, PackStream::Navigation);
   EXPECT_EQ(info->payloadOffset, 28u);
+}
+
+TEST(DvdPacks, SequenceEndPackIsAnUntimedVideoPackOfOneEndCode) {
+  const std::array<uint8_t, 2048> pack = SequenceEndPack();
+  const std::optional<PackInfo> info = ParsePack(pack);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->stream, PackStream::Video);
+  EXPECT_FALSE(info->pts);
+  ASSERT_EQ(info->payloadOffset + info->payloadSize, pack.size()) << "the PES packet fills the pack";
+  const std::span<const uint8_t> payload(pack.data() + info->payloadOffset, info->payloadSize);
+  constexpr uint8_t kEndCode[] = {0, 0, 1, 0xB7};
+  EXPECT_TRUE(std::equal(std::begin(kEndCode), std::end(kEndCode), payload.begin()));
+  EXPECT_TRUE(std::all_of(payload.begin() + 4, payload.end(), [](uint8_t b) { return b == 0; }));
 }
 
 TEST(DvdPacks, BrokenPacksAreRefused) {
