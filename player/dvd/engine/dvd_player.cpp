@@ -289,7 +289,7 @@ void CDvdPlayer::HandleEvent(const dvd::DvdEvent& event) {
           break;
         case 3:
           text = QStringLiteral(
-              "This DVD-Video disc is incorrectly authored for v1.0  of the spec.\nCan't playback this disc.");
+              "This DVD-Video disc is incorrectly authored for version 1.0 of the DVD-Video format.\nCan't playback this disc.");
           break;
         case 5:
           text = kLowParentalLevel;

@@ -255,7 +255,7 @@ TEST_F(DvdPlayerTest, ErrorsAreShownAndStopPlaybackSoPlayStartsAgain) {
   };
   const Case cases[] = {
       {1, QStringLiteral("An unexpected error (possibly incorrectly authored content)\nwas encountered.")},
-      {3, QStringLiteral("This DVD-Video disc is incorrectly authored for v1.0  of the spec.")},
+      {3, QStringLiteral("This DVD-Video disc is incorrectly authored for version 1.0 of the DVD-Video format.")},
       {5, QStringLiteral("Player parental level is set lower than the lowest parental\n")},
       // Codes without a text of their own still stop and say so.
       {2, QStringLiteral("The DVD-Video disc reported error 2.")},
