@@ -118,6 +118,8 @@ class PadDownstream : public fw::DownstreamPin {
 
  private:
   void PushPendingSegment();
+  // Times of the gathered pictures rising in their display order.
+  void RestampGathered();
   // Fixed caps (and the stream start before them) on a pad that has none.
   void EnsureFixedCaps();
   // A new active pool for `caps`, sized after the peer's allocation answer.
