@@ -200,7 +200,9 @@ HRESULT PadDownstream::Receive(MediaSample& sample) {
   if (!video_) EnsureFixedCaps();
   if (gathering_) {
     GstBuffer* buffer = ours->Take();
-    gathered_.push_back(gst_buffer_copy_deep(buffer));
+    const size_t index = gatherIndex_++;
+    if (index >= windowFirst_ && index - windowFirst_ < windowCount_)
+      gathered_.push_back(gst_buffer_copy_deep(buffer));
     gst_buffer_unref(buffer);
     return S_OK;
   }
@@ -215,6 +217,11 @@ void PadDownstream::SetGathering(bool gathering) {
   gathering_ = gathering;
 }
 
+void PadDownstream::SetGatherWindow(size_t first, size_t count) {
+  windowFirst_ = first;
+  windowCount_ = count;
+}
+
 GstFlowReturn PadDownstream::PushGathered() {
   PushPendingSegment();
   RestampGathered();
@@ -226,6 +233,7 @@ GstFlowReturn PadDownstream::PushGathered() {
       gst_buffer_unref(*it);
   }
   gathered_.clear();
+  gatherIndex_ = 0;
   return flow;
 }
 
@@ -255,6 +263,7 @@ void PadDownstream::RestampGathered() {
 void PadDownstream::DropGathered() {
   for (GstBuffer* buffer : gathered_) gst_buffer_unref(buffer);
   gathered_.clear();
+  gatherIndex_ = 0;
 }
 
 HRESULT PadDownstream::BeginFlush() {
