@@ -490,7 +490,7 @@ TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
   ASSERT_EQ(forward.size(), static_cast<size_t>(GetParam().pictures));
 
   const std::vector<Shot> ours = PlayBackwards(GetParam(), kKovalmo);
-  EXPECT_GE(ours.size(), stockBackwards.size());
+  EXPECT_EQ(ours.size(), forward.size());
   for (size_t i = 0; i < ours.size(); ++i) {
     if (i > 0) {
       EXPECT_LT(ours[i].pts, ours[i - 1].pts) << "picture " << i;
@@ -502,10 +502,12 @@ TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
   }
 }
 
-// Closed groups; open groups whose last B picture is the stream's last.
+// Closed groups; open groups whose last B picture is the stream's last;
+// open groups longer than the pictures held decoded at once.
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Backwards,
                          ::testing::Values(BackwardsCase{"mpeg2_gops_352x288.m2v", 30},
-                                           BackwardsCase{"mpeg2_progressive_352x288.m2v", 12}));
+                                           BackwardsCase{"mpeg2_progressive_352x288.m2v", 12},
+                                           BackwardsCase{"mpeg2_long_groups_176x144.m2v", 100}));
 
 // Backwards play of a Matroska clip of open twelve-picture groups with B
 // pictures, each picture a flat grey numbered by its luma (16 + 4 n).
