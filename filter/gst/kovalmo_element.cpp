@@ -2,6 +2,7 @@
 
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -85,6 +86,8 @@ struct Host {
   double rate = 1.0;
   std::vector<GstBuffer*> reverseFragment;
   std::vector<GstBuffer*> reverseTail;
+  // Size of the pictures in the last sequence header seen backwards.
+  size_t reversePictureBytes = 0;
   // The last segment from upstream, for a caption pad requested later.
   std::optional<GstSegment> segment;
 };
@@ -219,10 +222,12 @@ GstFlowReturn Decode(GstKovalmo* self, GstBuffer* buffer, bool discontinuityFlag
 // What backwards play needs to know of one input buffer, read from the
 // headers themselves since parsers do not flag every picture's kind: the
 // coding type of the first picture that starts in it (0: none), and
-// whether a group of pictures header in it says the group is closed.
+// whether a group of pictures header in it says the group is closed, and
+// the bytes of a decoded picture (YUY2) if it holds a sequence header.
 struct InputPicture {
   int codingType = 0;
   bool closedGroup = false;
+  size_t pictureBytes = 0;
 };
 
 constexpr int kIntra = 1;
@@ -236,7 +241,12 @@ InputPicture ReadInputPicture(GstBuffer* buffer) {
   for (gsize i = 0; i + 7 < map.size; ++i) {
     if (map.data[i] != 0 || map.data[i + 1] != 0 || map.data[i + 2] != 1) continue;
     const uint8_t code = map.data[i + 3];
-    if (code == 0xB8) {
+    if (code == 0xB3) {
+      // horizontal_size_value and vertical_size_value, 12 bits each.
+      const size_t width = (size_t{map.data[i + 4]} << 4) | (map.data[i + 5] >> 4);
+      const size_t height = (size_t{map.data[i + 5] & 0x0Fu} << 8) | map.data[i + 6];
+      picture.pictureBytes = width * height * 2;
+    } else if (code == 0xB8) {
       // time_code (25 bits), then closed_gop.
       picture.closedGroup = (map.data[i + 7] & 0x40) != 0;
     } else if (code == 0) {
@@ -253,9 +263,11 @@ InputPicture ReadInputPicture(GstBuffer* buffer) {
 // one before it normally; a stream without I pictures would grow it
 // without end.
 constexpr gsize kMaxHeldInputBytes = 64 * 1024 * 1024;
-// Decoded pictures of one group held at a time; a longer group is decoded
-// again for each earlier share of its pictures.
-constexpr size_t kMaxGatheredPictures = 48;
+// Decoded pictures of one group held at a time: 64 MB of them (about 80
+// standard-definition or 16 high-definition pictures); a longer group is
+// decoded again for each earlier share of its pictures.
+constexpr size_t kMaxGatheredBytes = 64 * 1024 * 1024;
+constexpr size_t kMinGatheredPictures = 4;
 
 // Decodes the group list[key, end) and pushes its pictures latest first.
 // An open group's leading B pictures are predicted from the last reference
@@ -267,11 +279,16 @@ GstFlowReturn DecodeGroup(GstKovalmo* self, const std::vector<GstBuffer*>& list,
   Host& host = *self->host;
   size_t pictures = 0;
   for (size_t i = key; i < end; ++i) pictures += kinds[i].codingType != 0 ? 1 : 0;
+  if (kinds[key].pictureBytes != 0) host.reversePictureBytes = kinds[key].pictureBytes;
+  const size_t share =
+      host.reversePictureBytes == 0
+          ? kMinGatheredPictures
+          : std::max(kMaxGatheredBytes / host.reversePictureBytes, kMinGatheredPictures);
   GstFlowReturn flow = GST_FLOW_OK;
   // The latest share first: each pass decodes the whole group and keeps
   // only its share of the pictures.
   for (size_t shareEnd = pictures; flow == GST_FLOW_OK;) {
-    const size_t shareStart = shareEnd > kMaxGatheredPictures ? shareEnd - kMaxGatheredPictures : 0;
+    const size_t shareStart = shareEnd > share ? shareEnd - share : 0;
     host.filter.DiscardDecoder();
     host.videoDownstream.DropGathered();
     bool discontinuity = true;

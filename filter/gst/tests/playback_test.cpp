@@ -507,7 +507,7 @@ TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Backwards,
                          ::testing::Values(BackwardsCase{"mpeg2_gops_352x288.m2v", 30},
                                            BackwardsCase{"mpeg2_progressive_352x288.m2v", 12},
-                                           BackwardsCase{"mpeg2_long_groups_176x144.m2v", 100}));
+                                           BackwardsCase{"mpeg2_long_groups_1024x576.m2v", 75}));
 
 // Backwards play of a Matroska clip of open twelve-picture groups with B
 // pictures, each picture a flat grey numbered by its luma (16 + 4 n).
