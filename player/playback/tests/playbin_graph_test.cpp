@@ -198,6 +198,28 @@ INSTANTIATE_TEST_SUITE_P(Clips, PlaysBackwards,
                                            BackwardsCase{"grey_mpeg2.ts", false},
                                            BackwardsCase{"tone.wav", false}));
 
+// Paused while playing backwards, a step shows the picture before, in the
+// direction of play; a step back lands on the picture before that too.
+TEST_F(PlaybinGraphTest, StepsWhilePausedBackwardsGoOnBackwards) {
+  ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mkv")), kOk);
+  ASSERT_EQ(graph_.Run(), kOk);
+  QThread::msleep(1000);
+  ASSERT_EQ(graph_.SetRate(-1.0), kOk);
+  QThread::msleep(300);
+  ASSERT_EQ(graph_.Pause(), kOk);
+  const int paused = ShownPicture().value_or(-1);
+  ASSERT_GT(paused, 5);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 1);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 2);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 3);
+  ASSERT_EQ(graph_.SetRate(1.0), kOk);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 2);
+}
+
 TEST_F(PlaybinGraphTest, TheTransportStreamDemuxerRefusesBackwardsSeeks) {
   ASSERT_EQ(graph_.Render(Media("grey_mpeg2.ts")), kOk);
   EXPECT_EQ(graph_.SetRate(-1.0), kFail);
