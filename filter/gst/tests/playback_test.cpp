@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -68,6 +69,13 @@ class Player {
     InitGstForTests();
     pipeline_ = gst_parse_launch(description.c_str(), nullptr);
     if (pipeline_) sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
+    // playbin takes its video sink in only when it starts.
+    if (pipeline_ && !sink_ && g_object_class_find_property(G_OBJECT_GET_CLASS(pipeline_), "video-sink")) {
+      GstElement* videoSink = nullptr;
+      g_object_get(pipeline_, "video-sink", &videoSink, nullptr);
+      if (videoSink && GST_IS_BIN(videoSink)) sink_ = gst_bin_get_by_name(GST_BIN(videoSink), "out");
+      if (videoSink) gst_object_unref(videoSink);
+    }
     if (!sink_) return;
     // The sink blocks each buffer it prerolls in its chain, so the last one
     // to enter is the picture on show while paused.
@@ -545,9 +553,39 @@ bool IsSubsequence(const std::vector<int>& part, const std::vector<int>& whole) 
 struct BackwardsRun {
   double rate;
   int lastPicture;  // the picture at the segment's stop; -1: from the end
+  bool playbin;     // else the demuxer, parser and decoder alone
   friend void PrintTo(const BackwardsRun& r, std::ostream* out) {
-    *out << "rate" << r.rate << "_from_" << (r.lastPicture < 0 ? std::string("end") : std::to_string(r.lastPicture));
+    *out << "rate" << r.rate << "_from_" << (r.lastPicture < 0 ? std::string("end") : std::to_string(r.lastPicture))
+         << (r.playbin ? "_playbin" : "");
   }
+};
+
+// Video only through playbin, which picks the decoder by rank.
+std::string PlaybinPipeline(const Container& c) {
+  return "playbin flags=1 uri=file://" + TestStreamPath(c.stream) +
+         " video-sink=\"videoconvert ! video/x-raw,format=GRAY8 ! appsink name=out sync=false\"";
+}
+
+// Ranks Kovalmo below every decoder while it lives, so that playbin picks
+// the stock one.
+class KovalmoRankedOut {
+ public:
+  KovalmoRankedOut() : feature_(gst_registry_lookup_feature(gst_registry_get(), kKovalmo)) {
+    if (!feature_) return;
+    rank_ = gst_plugin_feature_get_rank(feature_);
+    gst_plugin_feature_set_rank(feature_, GST_RANK_NONE);
+  }
+  ~KovalmoRankedOut() {
+    if (!feature_) return;
+    gst_plugin_feature_set_rank(feature_, rank_);
+    gst_object_unref(feature_);
+  }
+  KovalmoRankedOut(const KovalmoRankedOut&) = delete;
+  KovalmoRankedOut& operator=(const KovalmoRankedOut&) = delete;
+
+ private:
+  GstPluginFeature* feature_;
+  guint rank_ = 0;
 };
 
 class BackwardsThroughDemuxer : public ::testing::TestWithParam<BackwardsRun> {};
@@ -571,7 +609,9 @@ TEST_P(BackwardsThroughDemuxer, ShowsEveryPictureOnceWithItsForwardTime) {
   const GstClockTime stop =
       run.lastPicture < 0 ? GST_CLOCK_TIME_NONE : forward[size_t(last)].pts + 20 * GST_MSECOND;
   const auto play = [&](const char* decoder) {
-    Player player(Pipeline(kGreyMatroska, decoder));
+    std::optional<KovalmoRankedOut> rankedOut;
+    if (run.playbin && decoder == kStock) rankedOut.emplace();
+    Player player(run.playbin ? PlaybinPipeline(kGreyMatroska) : Pipeline(kGreyMatroska, decoder));
     if (!player.Valid() || !player.Pause() || !player.Seek(run.rate, kAccurate, 0, stop))
       return std::vector<Shot>{};
     return player.PlayToEnd();
@@ -586,8 +626,9 @@ TEST_P(BackwardsThroughDemuxer, ShowsEveryPictureOnceWithItsForwardTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, BackwardsThroughDemuxer,
-                         ::testing::Values(BackwardsRun{-1.0, -1}, BackwardsRun{-1.0, 15},
-                                           BackwardsRun{-2.0, 12}, BackwardsRun{-0.5, 9}));
+                         ::testing::Values(BackwardsRun{-1.0, -1, false}, BackwardsRun{-1.0, 15, false},
+                                           BackwardsRun{-2.0, 12, false}, BackwardsRun{-0.5, 9, false},
+                                           BackwardsRun{-1.0, -1, true}, BackwardsRun{-1.0, 15, true}));
 
 // Paused backwards, each step shows the picture before, also across the
 // starts of groups whose B pictures are predicted from the group before;
