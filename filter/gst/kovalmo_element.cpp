@@ -280,6 +280,16 @@ GstFlowReturn DecodeGroup(GstKovalmo* self, const std::vector<GstBuffer*>& list,
   size_t pictures = 0;
   for (size_t i = key; i < end; ++i) pictures += kinds[i].codingType != 0 ? 1 : 0;
   if (kinds[key].pictureBytes != 0) host.reversePictureBytes = kinds[key].pictureBytes;
+  size_t lastReference = key;
+  for (size_t i = key + 1; i < end; ++i) {
+    if (kinds[i].codingType == kIntra || kinds[i].codingType == kPredicted) lastReference = i;
+  }
+  bool presentationTimes = false;
+  for (size_t i = key + 1; i < end && !presentationTimes; ++i) {
+    const GstClockTime pts = GST_BUFFER_PTS(list[i]);
+    const GstClockTime previous = GST_BUFFER_PTS(list[i - 1]);
+    presentationTimes = GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(previous) && pts < previous;
+  }
   const size_t share =
       host.reversePictureBytes == 0
           ? kMinGatheredPictures
@@ -309,15 +319,16 @@ GstFlowReturn DecodeGroup(GstKovalmo* self, const std::vector<GstBuffer*>& list,
         host.filter.SetRunningTime(static_cast<int64_t>(GST_BUFFER_DTS(list[key])) / kNsPer100);
     }
     host.videoDownstream.SetGatherWindow(shareStart, shareEnd - shareStart);
-    // A B picture shown after the newest reference picture is predicted
-    // from a later one, which the demuxer left out as lying beyond the
-    // segment's end.
-    GstClockTime newest = GST_BUFFER_PTS(list[key]);
+    // A B picture after the group's last reference picture and shown after
+    // it is predicted from a later one, which the demuxer left out as lying
+    // beyond the segment's end. Only presentation times tell: times that
+    // never fall in stream order are decode times (AVI), or there are no B
+    // pictures.
+    const GstClockTime newest = GST_BUFFER_PTS(list[lastReference]);
     for (size_t i = key + 1; i < end && flow == GST_FLOW_OK; ++i) {
       const GstClockTime pts = GST_BUFFER_PTS(list[i]);
-      if (kinds[i].codingType != kBidirectional)
-        newest = pts;
-      else if (GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(newest) && pts > newest)
+      if (i > lastReference && presentationTimes && GST_CLOCK_TIME_IS_VALID(pts) &&
+          GST_CLOCK_TIME_IS_VALID(newest) && pts > newest)
         continue;
       flow = Decode(self, gst_buffer_ref(list[i]), false);
     }

@@ -630,6 +630,21 @@ INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, BackwardsThroughDemuxer,
                                            BackwardsRun{-2.0, 12, false}, BackwardsRun{-0.5, 9, false},
                                            BackwardsRun{-1.0, -1, true}, BackwardsRun{-1.0, 15, true}));
 
+// AVI's times follow the stream order: they tell nothing of which B
+// pictures lie beyond a reference picture, and every picture is shown. (The
+// AVI demuxer does not send the first group backwards, whichever decoder
+// follows, so the countdown may end early.)
+TEST(BackwardsSteps, AviShowsEveryPictureInOrder) {
+  Player player(Pipeline(Container{"mpeg2_grey_avi_320x240.avi", "avidemux ! mpegvideoparse"}, kKovalmo));
+  ASSERT_TRUE(player.Valid() && player.Pause());
+  ASSERT_TRUE(player.Seek(-1.0, kAccurate, 0, kGreyPictures * 40 * GST_MSECOND));
+  std::vector<int> numbers = Numbers(player.PlayToEnd());
+  ASSERT_GE(numbers.size(), 12u);
+  std::vector<int> expected = Countdown(kGreyPictures - 1);
+  expected.resize(numbers.size());
+  EXPECT_EQ(numbers, expected);
+}
+
 // Paused backwards, each step shows the picture before, also across the
 // starts of groups whose B pictures are predicted from the group before;
 // then forward play resumes from where the steps ended.
