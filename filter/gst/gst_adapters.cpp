@@ -200,7 +200,9 @@ HRESULT PadDownstream::Receive(MediaSample& sample) {
   if (!video_) EnsureFixedCaps();
   if (gathering_) {
     GstBuffer* buffer = ours->Take();
-    gathered_.push_back(gst_buffer_copy_deep(buffer));
+    const size_t index = gatherIndex_++;
+    if (index >= windowFirst_ && index - windowFirst_ < windowCount_)
+      gathered_.push_back(gst_buffer_copy_deep(buffer));
     gst_buffer_unref(buffer);
     return S_OK;
   }
@@ -215,8 +217,14 @@ void PadDownstream::SetGathering(bool gathering) {
   gathering_ = gathering;
 }
 
+void PadDownstream::SetGatherWindow(size_t first, size_t count) {
+  windowFirst_ = first;
+  windowCount_ = count;
+}
+
 GstFlowReturn PadDownstream::PushGathered() {
   PushPendingSegment();
+  RestampGathered();
   GstFlowReturn flow = GST_FLOW_OK;
   for (auto it = gathered_.rbegin(); it != gathered_.rend(); ++it) {
     if (flow == GST_FLOW_OK)
@@ -225,12 +233,37 @@ GstFlowReturn PadDownstream::PushGathered() {
       gst_buffer_unref(*it);
   }
   gathered_.clear();
+  gatherIndex_ = 0;
   return flow;
+}
+
+// The pictures gathered from one group are in display order, but where the
+// container stamps pictures in decode order (AVI) or leaves some unstamped
+// (program streams) their times are not. The group's times, sorted and
+// kept apart by at least each picture's duration, belong to its pictures
+// in display order; pushed latest first, they then fall steadily.
+void PadDownstream::RestampGathered() {
+  std::vector<GstClockTime> times;
+  times.reserve(gathered_.size());
+  for (GstBuffer* buffer : gathered_) {
+    if (!GST_BUFFER_PTS_IS_VALID(buffer)) return;
+    times.push_back(GST_BUFFER_PTS(buffer));
+  }
+  std::sort(times.begin(), times.end());
+  for (size_t i = 0; i < gathered_.size(); ++i) {
+    if (i > 0) {
+      const GstClockTime previous = GST_BUFFER_DURATION(gathered_[i - 1]);
+      const GstClockTime earliest = times[i - 1] + (GST_CLOCK_TIME_IS_VALID(previous) ? previous : 1);
+      times[i] = std::max(times[i], earliest);
+    }
+    GST_BUFFER_PTS(gathered_[i]) = times[i];
+  }
 }
 
 void PadDownstream::DropGathered() {
   for (GstBuffer* buffer : gathered_) gst_buffer_unref(buffer);
   gathered_.clear();
+  gatherIndex_ = 0;
 }
 
 HRESULT PadDownstream::BeginFlush() {

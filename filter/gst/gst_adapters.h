@@ -6,6 +6,7 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -113,11 +114,16 @@ class PadDownstream : public fw::DownstreamPin {
   // While gathering (backwards play), received pictures are kept, copied out
   // of the pool, until PushGathered pushes them latest first.
   void SetGathering(bool gathering);
+  // Pictures received while gathering are counted from 0 (again after each
+  // push or drop); only those numbered first .. first + count - 1 are kept.
+  void SetGatherWindow(size_t first, size_t count);
   GstFlowReturn PushGathered();
   void DropGathered();
 
  private:
   void PushPendingSegment();
+  // Times of the gathered pictures rising in their display order.
+  void RestampGathered();
   // Fixed caps (and the stream start before them) on a pad that has none.
   void EnsureFixedCaps();
   // A new active pool for `caps`, sized after the peer's allocation answer.
@@ -133,6 +139,9 @@ class PadDownstream : public fw::DownstreamPin {
   GstFlowReturn flow_ = GST_FLOW_OK;
   bool gathering_ = false;
   std::vector<GstBuffer*> gathered_;
+  size_t gatherIndex_ = 0;
+  size_t windowFirst_ = 0;
+  size_t windowCount_ = SIZE_MAX;
 };
 
 // The element's clock in 100 ns.

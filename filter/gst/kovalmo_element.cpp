@@ -2,6 +2,7 @@
 
 #include <gst/video/video.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -85,6 +86,8 @@ struct Host {
   double rate = 1.0;
   std::vector<GstBuffer*> reverseFragment;
   std::vector<GstBuffer*> reverseTail;
+  // Size of the pictures in the last sequence header seen backwards.
+  size_t reversePictureBytes = 0;
   // The last segment from upstream, for a caption pad requested later.
   std::optional<GstSegment> segment;
 };
@@ -216,54 +219,180 @@ GstFlowReturn Decode(GstKovalmo* self, GstBuffer* buffer, bool discontinuityFlag
   return pushed;
 }
 
-// Whether the first picture that starts in `buffer` is an I picture: where
-// backwards play can start decoding. Read from the picture header itself,
-// since parsers do not flag every picture's kind.
-bool StartsIntraPicture(GstBuffer* buffer) {
+// What backwards play needs to know of one input buffer, read from the
+// headers themselves since parsers do not flag every picture's kind: the
+// coding type of the first picture that starts in it (0: none), and
+// whether a group of pictures header in it says the group is closed, and
+// the bytes of a decoded picture (YUY2) if it holds a sequence header.
+struct InputPicture {
+  int codingType = 0;
+  bool closedGroup = false;
+  size_t pictureBytes = 0;
+};
+
+constexpr int kIntra = 1;
+constexpr int kPredicted = 2;
+constexpr int kBidirectional = 3;
+
+InputPicture ReadInputPicture(GstBuffer* buffer) {
+  InputPicture picture;
   GstMapInfo map;
-  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return false;
-  bool intra = false;
-  for (gsize i = 0; i + 5 < map.size; ++i) {
-    if (map.data[i] == 0 && map.data[i + 1] == 0 && map.data[i + 2] == 1 && map.data[i + 3] == 0) {
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return picture;
+  for (gsize i = 0; i + 7 < map.size; ++i) {
+    if (map.data[i] != 0 || map.data[i + 1] != 0 || map.data[i + 2] != 1) continue;
+    const uint8_t code = map.data[i + 3];
+    if (code == 0xB3) {
+      // horizontal_size_value and vertical_size_value, 12 bits each.
+      const size_t width = (size_t{map.data[i + 4]} << 4) | (map.data[i + 5] >> 4);
+      const size_t height = (size_t{map.data[i + 5] & 0x0Fu} << 8) | map.data[i + 6];
+      picture.pictureBytes = width * height * 2;
+    } else if (code == 0xB8) {
+      // time_code (25 bits), then closed_gop.
+      picture.closedGroup = (map.data[i + 7] & 0x40) != 0;
+    } else if (code == 0) {
       // temporal_reference (10 bits), then picture_coding_type (3 bits).
-      intra = ((map.data[i + 5] >> 3) & 7) == 1;
+      picture.codingType = (map.data[i + 5] >> 3) & 7;
       break;
     }
   }
   gst_buffer_unmap(buffer, &map);
-  return intra;
+  return picture;
 }
 
-// Backwards play: the parser sends the stream in fragments, latest first,
-// each in stream order and flagged as a discontinuity. Each group of
-// pictures from an I picture on is decoded forwards as usual, and its
-// pictures leave in reverse order; what precedes a fragment's first I
-// picture belongs to the group that the next (earlier) fragment completes.
-GstFlowReturn DecodeBackwards(GstKovalmo* self) {
+// Compressed input held for backwards play: a group and the pieces of the
+// one before it normally; a stream without I pictures would grow it
+// without end.
+constexpr gsize kMaxHeldInputBytes = 64 * 1024 * 1024;
+// Decoded pictures of one group held at a time: 64 MB of them (about 80
+// standard-definition or 16 high-definition pictures); a longer group is
+// decoded again for each earlier share of its pictures.
+constexpr size_t kMaxGatheredBytes = 64 * 1024 * 1024;
+constexpr size_t kMinGatheredPictures = 4;
+
+// Decodes the group list[key, end) and pushes its pictures latest first.
+// An open group's leading B pictures are predicted from the last reference
+// picture of the group before, so that group's I and P pictures, from
+// `before` on, are decoded first and their pictures dropped.
+GstFlowReturn DecodeGroup(GstKovalmo* self, const std::vector<GstBuffer*>& list,
+                          const std::vector<InputPicture>& kinds, std::optional<size_t> before,
+                          size_t key, size_t end) {
   Host& host = *self->host;
-  std::vector<GstBuffer*> list = std::move(host.reverseFragment);
-  host.reverseFragment.clear();
-  list.insert(list.end(), host.reverseTail.begin(), host.reverseTail.end());
-  host.reverseTail.clear();
+  size_t pictures = 0;
+  for (size_t i = key; i < end; ++i) pictures += kinds[i].codingType != 0 ? 1 : 0;
+  if (kinds[key].pictureBytes != 0) host.reversePictureBytes = kinds[key].pictureBytes;
+  size_t lastReference = key;
+  for (size_t i = key + 1; i < end; ++i) {
+    if (kinds[i].codingType == kIntra || kinds[i].codingType == kPredicted) lastReference = i;
+  }
+  bool presentationTimes = false;
+  for (size_t i = key + 1; i < end && !presentationTimes; ++i) {
+    const GstClockTime pts = GST_BUFFER_PTS(list[i]);
+    const GstClockTime previous = GST_BUFFER_PTS(list[i - 1]);
+    presentationTimes = GST_CLOCK_TIME_IS_VALID(pts) && GST_CLOCK_TIME_IS_VALID(previous) && pts < previous;
+  }
+  const size_t share =
+      host.reversePictureBytes == 0
+          ? kMinGatheredPictures
+          : std::max(kMaxGatheredBytes / host.reversePictureBytes, kMinGatheredPictures);
   GstFlowReturn flow = GST_FLOW_OK;
-  size_t end = list.size();
-  while (end > 0 && flow == GST_FLOW_OK) {
-    size_t key = end;
-    while (key > 0 && !StartsIntraPicture(list[key - 1])) --key;
-    if (key == 0) break;
-    --key;
+  // The latest share first: each pass decodes the whole group and keeps
+  // only its share of the pictures.
+  for (size_t shareEnd = pictures; flow == GST_FLOW_OK;) {
+    const size_t shareStart = shareEnd > share ? shareEnd - share : 0;
     host.filter.DiscardDecoder();
-    for (size_t i = key; i < end && flow == GST_FLOW_OK; ++i)
-      flow = Decode(self, gst_buffer_ref(list[i]), i == key);
+    host.videoDownstream.DropGathered();
+    bool discontinuity = true;
+    if (before) {
+      for (size_t i = *before; i < key && flow == GST_FLOW_OK; ++i) {
+        if (kinds[i].codingType != kIntra && kinds[i].codingType != kPredicted) continue;
+        flow = Decode(self, gst_buffer_ref(list[i]), discontinuity);
+        discontinuity = false;
+      }
+    }
+    host.videoDownstream.SetGatherWindow(0, SIZE_MAX);
+    if (flow == GST_FLOW_OK) flow = Decode(self, gst_buffer_ref(list[key]), discontinuity);
+    if (before) {
+      // The I picture has just let the earlier group's last reference
+      // picture out; the group's own pictures follow.
+      host.videoDownstream.DropGathered();
+      if (!GST_BUFFER_PTS_IS_VALID(list[key]) && GST_BUFFER_DTS_IS_VALID(list[key]))
+        host.filter.SetRunningTime(static_cast<int64_t>(GST_BUFFER_DTS(list[key])) / kNsPer100);
+    }
+    host.videoDownstream.SetGatherWindow(shareStart, shareEnd - shareStart);
+    // A B picture after the group's last reference picture and shown after
+    // it is predicted from a later one, which the demuxer left out as lying
+    // beyond the segment's end. Only presentation times tell: times that
+    // never fall in stream order are decode times (AVI), or there are no B
+    // pictures.
+    const GstClockTime newest = GST_BUFFER_PTS(list[lastReference]);
+    for (size_t i = key + 1; i < end && flow == GST_FLOW_OK; ++i) {
+      const GstClockTime pts = GST_BUFFER_PTS(list[i]);
+      if (i > lastReference && presentationTimes && GST_CLOCK_TIME_IS_VALID(pts) &&
+          GST_CLOCK_TIME_IS_VALID(newest) && pts > newest)
+        continue;
+      flow = Decode(self, gst_buffer_ref(list[i]), false);
+    }
     // The group's last reference picture waits for a successor that is not
     // part of this group.
     host.filter.FlushDecoder();
     const GstFlowReturn pushed = host.videoDownstream.PushGathered();
     if (flow == GST_FLOW_OK) flow = pushed;
+    if (shareStart == 0) break;
+    shareEnd = shareStart;
+  }
+  host.videoDownstream.SetGatherWindow(0, SIZE_MAX);
+  return flow;
+}
+
+// Backwards play: the demuxer sends the stream in fragments, latest first,
+// each in stream order and flagged as a discontinuity. Each group of
+// pictures from an I picture on is decoded forwards as usual, and its
+// pictures leave in reverse order; what precedes a fragment's first I
+// picture belongs to the group that the next (earlier) fragment completes.
+// The first open group of a fragment waits for that fragment too, which
+// holds the reference picture its leading B pictures need. `last`: no
+// earlier fragment follows.
+GstFlowReturn DecodeBackwards(GstKovalmo* self, bool last) {
+  Host& host = *self->host;
+  std::vector<GstBuffer*> list = std::move(host.reverseFragment);
+  host.reverseFragment.clear();
+  list.insert(list.end(), host.reverseTail.begin(), host.reverseTail.end());
+  host.reverseTail.clear();
+  std::vector<InputPicture> kinds;
+  std::vector<size_t> keys;
+  kinds.reserve(list.size());
+  for (size_t i = 0; i < list.size(); ++i) {
+    kinds.push_back(ReadInputPicture(list[i]));
+    if (kinds.back().codingType == kIntra) keys.push_back(i);
+  }
+  const auto open = [&](size_t key, size_t end) {
+    if (kinds[key].closedGroup) return false;
+    for (size_t i = key + 1; i < end; ++i) {
+      if (kinds[i].codingType == kBidirectional) return true;
+      if (kinds[i].codingType != 0) return false;
+    }
+    return false;
+  };
+  GstFlowReturn flow = GST_FLOW_OK;
+  size_t end = list.size();
+  for (size_t g = keys.size(); g > 0 && flow == GST_FLOW_OK; --g) {
+    const size_t key = keys[g - 1];
+    const bool leadingB = open(key, end);
+    if (g == 1 && leadingB && !last) break;
+    const std::optional<size_t> before =
+        leadingB && g > 1 ? std::optional<size_t>(keys[g - 2]) : std::nullopt;
+    flow = DecodeGroup(self, list, kinds, before, key, end);
     end = key;
   }
-  // What has no key picture yet waits for the earlier fragment.
-  const size_t kept = flow == GST_FLOW_OK ? end : 0;
+  // What has no key picture yet waits for the earlier fragment, within
+  // bounds.
+  size_t kept = flow == GST_FLOW_OK && !last ? end : 0;
+  gsize held = 0;
+  for (size_t i = 0; i < kept; ++i) held += gst_buffer_get_size(list[i]);
+  if (held > kMaxHeldInputBytes) {
+    GST_WARNING_OBJECT(self, "no I picture in %" G_GSIZE_FORMAT " bytes: dropped", held);
+    kept = 0;
+  }
   host.reverseTail.assign(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(kept));
   for (size_t i = kept; i < list.size(); ++i) gst_buffer_unref(list[i]);
   return flow;
@@ -281,7 +410,7 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   Host& host = *self->host;
   if (host.rate >= 0) return Decode(self, buffer, GST_BUFFER_IS_DISCONT(buffer));
   GstFlowReturn flow = GST_FLOW_OK;
-  if (GST_BUFFER_IS_DISCONT(buffer) && !host.reverseFragment.empty()) flow = DecodeBackwards(self);
+  if (GST_BUFFER_IS_DISCONT(buffer) && !host.reverseFragment.empty()) flow = DecodeBackwards(self, false);
   host.reverseFragment.push_back(buffer);
   return flow;
 }
@@ -340,7 +469,7 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       return TRUE;
     case GST_EVENT_EOS: {
       if (host.rate < 0) {
-        DecodeBackwards(self);
+        DecodeBackwards(self, true);
         DropBackwardsInput(host);
       }
       FollowLinks(self);

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -67,6 +69,13 @@ class Player {
     InitGstForTests();
     pipeline_ = gst_parse_launch(description.c_str(), nullptr);
     if (pipeline_) sink_ = gst_bin_get_by_name(GST_BIN(pipeline_), "out");
+    // playbin takes its video sink in only when it starts.
+    if (pipeline_ && !sink_ && g_object_class_find_property(G_OBJECT_GET_CLASS(pipeline_), "video-sink")) {
+      GstElement* videoSink = nullptr;
+      g_object_get(pipeline_, "video-sink", &videoSink, nullptr);
+      if (videoSink && GST_IS_BIN(videoSink)) sink_ = gst_bin_get_by_name(GST_BIN(videoSink), "out");
+      if (videoSink) gst_object_unref(videoSink);
+    }
     if (!sink_) return;
     // The sink blocks each buffer it prerolls in its chain, so the last one
     // to enter is the picture on show while paused.
@@ -464,6 +473,7 @@ TEST(KovalmoPlayback, RefusedSequencesPostAnError) {
 struct BackwardsCase {
   const char* stream;
   int pictures;
+  friend void PrintTo(const BackwardsCase& c, std::ostream* out) { *out << c.stream; }
 };
 
 std::vector<Shot> PlayBackwards(const BackwardsCase& c, const std::string& decoder) {
@@ -477,10 +487,10 @@ std::vector<Shot> PlayBackwards(const BackwardsCase& c, const std::string& decod
 class Backwards : public ::testing::TestWithParam<BackwardsCase> {};
 
 TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
-  // The stock decoder, like ours, cannot show the B pictures that open a
-  // group predicted from the group before; and it stamps the rest of such a
-  // group as if they had not been there. So each picture is checked against
-  // the picture the stock decoder shows at that time in forward play.
+  // The stock decoder cannot show the B pictures that open a group
+  // predicted from the group before, and it stamps the rest of such a group
+  // as if they had not been there. So each picture is checked against the
+  // picture the stock decoder shows at that time in forward play.
   const std::vector<Shot> stockBackwards = PlayBackwards(GetParam(), kStock);
   ASSERT_GE(stockBackwards.size(), 5u);
   Player forwardPlayer(Pipeline(Container{GetParam().stream, "mpegvideoparse"}, kStock));
@@ -488,7 +498,7 @@ TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
   ASSERT_EQ(forward.size(), static_cast<size_t>(GetParam().pictures));
 
   const std::vector<Shot> ours = PlayBackwards(GetParam(), kKovalmo);
-  EXPECT_GE(ours.size(), stockBackwards.size());
+  EXPECT_EQ(ours.size(), forward.size());
   for (size_t i = 0; i < ours.size(); ++i) {
     if (i > 0) {
       EXPECT_LT(ours[i].pts, ours[i - 1].pts) << "picture " << i;
@@ -500,10 +510,166 @@ TEST_P(Backwards, ElementaryStreamPlaysGroupByGroupWithFallingTimes) {
   }
 }
 
-// Closed groups; open groups whose last B picture is the stream's last.
+// Closed groups; open groups whose last B picture is the stream's last;
+// open groups longer than the pictures held decoded at once.
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, Backwards,
                          ::testing::Values(BackwardsCase{"mpeg2_gops_352x288.m2v", 30},
-                                           BackwardsCase{"mpeg2_progressive_352x288.m2v", 12}));
+                                           BackwardsCase{"mpeg2_progressive_352x288.m2v", 12},
+                                           BackwardsCase{"mpeg2_long_groups_1024x576.m2v", 75}));
+
+// Backwards play of a Matroska clip of open twelve-picture groups with B
+// pictures, each picture a flat grey numbered by its luma (16 + 4 n).
+const Container kGreyMatroska{"mpeg2_grey_matroska_320x240.mkv", "matroskademux ! mpegvideoparse"};
+constexpr int kGreyPictures = 25;
+
+int PictureNumber(const Shot& shot) {
+  if (shot.luma.empty()) return -1;
+  double sum = 0;
+  for (uint8_t v : shot.luma) sum += v;
+  return static_cast<int>(std::lround((sum / double(shot.luma.size()) - 16.0) / 4.0));
+}
+
+std::vector<int> Numbers(const std::vector<Shot>& shots) {
+  std::vector<int> numbers;
+  for (const Shot& shot : shots) numbers.push_back(PictureNumber(shot));
+  return numbers;
+}
+
+std::vector<int> Countdown(int from) {
+  std::vector<int> numbers;
+  for (int n = from; n >= 0; --n) numbers.push_back(n);
+  return numbers;
+}
+
+// Whether `part` is `whole` with some entries left out.
+bool IsSubsequence(const std::vector<int>& part, const std::vector<int>& whole) {
+  size_t at = 0;
+  for (int n : whole) {
+    if (at < part.size() && part[at] == n) ++at;
+  }
+  return at == part.size();
+}
+
+struct BackwardsRun {
+  double rate;
+  int lastPicture;  // the picture at the segment's stop; -1: from the end
+  bool playbin;     // else the demuxer, parser and decoder alone
+  friend void PrintTo(const BackwardsRun& r, std::ostream* out) {
+    *out << "rate" << r.rate << "_from_" << (r.lastPicture < 0 ? std::string("end") : std::to_string(r.lastPicture))
+         << (r.playbin ? "_playbin" : "");
+  }
+};
+
+// Video only through playbin, which picks the decoder by rank.
+std::string PlaybinPipeline(const Container& c) {
+  return "playbin flags=1 uri=file://" + TestStreamPath(c.stream) +
+         " video-sink=\"videoconvert ! video/x-raw,format=GRAY8 ! appsink name=out sync=false\"";
+}
+
+// Ranks Kovalmo below every decoder while it lives, so that playbin picks
+// the stock one.
+class KovalmoRankedOut {
+ public:
+  KovalmoRankedOut() : feature_(gst_registry_lookup_feature(gst_registry_get(), kKovalmo)) {
+    if (!feature_) return;
+    rank_ = gst_plugin_feature_get_rank(feature_);
+    gst_plugin_feature_set_rank(feature_, GST_RANK_NONE);
+  }
+  ~KovalmoRankedOut() {
+    if (!feature_) return;
+    gst_plugin_feature_set_rank(feature_, rank_);
+    gst_object_unref(feature_);
+  }
+  KovalmoRankedOut(const KovalmoRankedOut&) = delete;
+  KovalmoRankedOut& operator=(const KovalmoRankedOut&) = delete;
+
+ private:
+  GstPluginFeature* feature_;
+  guint rank_ = 0;
+};
+
+class BackwardsThroughDemuxer : public ::testing::TestWithParam<BackwardsRun> {};
+
+// Every picture down to the first, once each, each at the time it has in
+// forward play; the stock decoder on the same script shows a part of them
+// in the same order (it drops the B pictures that open a group). Every
+// third picture of the clip is a reference picture; the segments end at
+// one, as the B pictures before a segment's end are predicted from a
+// reference picture after it, which the demuxer does not send.
+TEST_P(BackwardsThroughDemuxer, ShowsEveryPictureOnceWithItsForwardTime) {
+  Player forwardPlayer(Pipeline(kGreyMatroska, kStock));
+  const std::vector<Shot> forward = forwardPlayer.PlayToEnd();
+  ASSERT_EQ(Numbers(forward), [] {
+    std::vector<int> all = Countdown(kGreyPictures - 1);
+    std::reverse(all.begin(), all.end());
+    return all;
+  }());
+  const BackwardsRun& run = GetParam();
+  const int last = run.lastPicture < 0 ? kGreyPictures - 1 : run.lastPicture;
+  const GstClockTime stop =
+      run.lastPicture < 0 ? GST_CLOCK_TIME_NONE : forward[size_t(last)].pts + 20 * GST_MSECOND;
+  const auto play = [&](const char* decoder) {
+    std::optional<KovalmoRankedOut> rankedOut;
+    if (run.playbin && decoder == kStock) rankedOut.emplace();
+    Player player(run.playbin ? PlaybinPipeline(kGreyMatroska) : Pipeline(kGreyMatroska, decoder));
+    if (!player.Valid() || !player.Pause() || !player.Seek(run.rate, kAccurate, 0, stop))
+      return std::vector<Shot>{};
+    return player.PlayToEnd();
+  };
+  const std::vector<Shot> ours = play(kKovalmo);
+  ASSERT_EQ(Numbers(ours), Countdown(last));
+  for (const Shot& shot : ours) EXPECT_EQ(shot.pts, forward[size_t(PictureNumber(shot))].pts);
+  const std::vector<int> stock = Numbers(play(kStock));
+  // At least the reference pictures.
+  EXPECT_GE(stock.size(), size_t(last / 3 + 1));
+  EXPECT_TRUE(IsSubsequence(stock, Countdown(last))) << ::testing::PrintToString(stock);
+}
+
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, BackwardsThroughDemuxer,
+                         ::testing::Values(BackwardsRun{-1.0, -1, false}, BackwardsRun{-1.0, 15, false},
+                                           BackwardsRun{-2.0, 12, false}, BackwardsRun{-0.5, 9, false},
+                                           BackwardsRun{-1.0, -1, true}, BackwardsRun{-1.0, 15, true}));
+
+// AVI's times follow the stream order: they tell nothing of which B
+// pictures lie beyond a reference picture, and every picture is shown. (The
+// AVI demuxer does not send the first group backwards, whichever decoder
+// follows, so the countdown may end early.)
+TEST(BackwardsSteps, AviShowsEveryPictureInOrder) {
+  Player player(Pipeline(Container{"mpeg2_grey_avi_320x240.avi", "avidemux ! mpegvideoparse"}, kKovalmo));
+  ASSERT_TRUE(player.Valid() && player.Pause());
+  ASSERT_TRUE(player.Seek(-1.0, kAccurate, 0, kGreyPictures * 40 * GST_MSECOND));
+  std::vector<int> numbers = Numbers(player.PlayToEnd());
+  ASSERT_GE(numbers.size(), 12u);
+  std::vector<int> expected = Countdown(kGreyPictures - 1);
+  expected.resize(numbers.size());
+  EXPECT_EQ(numbers, expected);
+}
+
+// Paused backwards, each step shows the picture before, also across the
+// starts of groups whose B pictures are predicted from the group before;
+// then forward play resumes from where the steps ended.
+TEST(BackwardsSteps, StepFromPictureToPictureThenPlayForwardAgain) {
+  Player forwardPlayer(Pipeline(kGreyMatroska, kStock));
+  const std::vector<Shot> forward = forwardPlayer.PlayToEnd();
+  ASSERT_EQ(forward.size(), size_t(kGreyPictures));
+  Player player(Pipeline(kGreyMatroska, kKovalmo));
+  ASSERT_TRUE(player.Valid() && player.Pause());
+  ASSERT_TRUE(player.Seek(-1.0, kAccurate, 0, forward[15].pts + 20 * GST_MSECOND));
+  std::vector<int> shown{PictureNumber(player.Current())};
+  for (int step = 0; step < 7; ++step) {
+    ASSERT_TRUE(player.Step(1)) << "step " << step;
+    shown.push_back(PictureNumber(player.Current()));
+  }
+  EXPECT_EQ(shown, (std::vector<int>{15, 14, 13, 12, 11, 10, 9, 8}));
+  ASSERT_TRUE(player.Seek(1.0, kAccurate, forward[8].pts, forward.back().pts + 40 * GST_MSECOND));
+  EXPECT_EQ(PictureNumber(player.Current()), 8);
+  EXPECT_EQ(Numbers(player.PlayToEnd()), [] {
+    std::vector<int> rest = Countdown(kGreyPictures - 1);
+    rest.resize(rest.size() - 8);
+    std::reverse(rest.begin(), rest.end());
+    return rest;
+  }());
+}
 
 }  // namespace
 }  // namespace kovalmo::gst::test

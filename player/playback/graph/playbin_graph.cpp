@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 // Playback diagnostics, off unless enabled ("solvanta.playback.info=true").
 Q_LOGGING_CATEGORY(lcPlayback, "solvanta.playback", QtWarningMsg)
@@ -32,11 +33,28 @@ bool LooksLikeUrl(const QString& target) {
   return scheme > 1 && QUrl(target).isValid();
 }
 
-// Decoders that cannot run backwards: a graph holding one cannot play
-// backwards.
-bool IsForwardOnly(GstElement* element) {
+// Backwards play needs a demuxer that answers a seek with a negative rate
+// by sending the stream in fragments, latest first. These do (GStreamer
+// 1.22, checked with MPEG video through Kovalmo and the stock decoder);
+// the MPEG video parser does it alone for elementary streams. The
+// transport-stream demuxer refuses such seeks. The program-stream demuxer
+// accepts them but, on some files, sends nothing from near the end and
+// only the reference pictures elsewhere, whichever decoder follows; the
+// others are untried.
+constexpr const char* kBackwardsReaders[] = {"matroskademux", "qtdemux", "avidemux", "mpegvideoparse"};
+
+enum class BackwardsRole { None, Reader, Blocker };
+
+BackwardsRole RoleInBackwardsPlay(GstElement* element) {
   GstElementFactory* factory = gst_element_get_factory(element);
-  return factory != nullptr && g_strcmp0(GST_OBJECT_NAME(factory), "kovalmo") == 0;
+  if (factory == nullptr) return BackwardsRole::None;
+  const char* name = GST_OBJECT_NAME(factory);
+  for (const char* reader : kBackwardsReaders) {
+    if (g_strcmp0(name, reader) == 0) return BackwardsRole::Reader;
+  }
+  const char* klass = gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS);
+  return klass != nullptr && std::strstr(klass, "Demux") != nullptr ? BackwardsRole::Blocker
+                                                                    : BackwardsRole::None;
 }
 
 template <typename Visit>
@@ -284,13 +302,17 @@ Result PlaybinGraph::Pause() {
 Result PlaybinGraph::Stop() { return Pause(); }
 
 bool PlaybinGraph::CanPlayBackwards() const {
-  if (playbin_ == nullptr || !seekable_ || live_) return false;
-  bool forwardOnly = false;
+  // Backwards play is offered for pictures; sound alone goes forward only.
+  if (playbin_ == nullptr || !seekable_ || live_ || !hasVideo_) return false;
+  bool reader = false;
+  bool blocker = false;
   ForEachElement(playbin_, [&](GstElement* element) {
-    forwardOnly = IsForwardOnly(element);
-    return !forwardOnly;
+    const BackwardsRole role = RoleInBackwardsPlay(element);
+    reader = reader || role == BackwardsRole::Reader;
+    blocker = role == BackwardsRole::Blocker;
+    return !blocker;
   });
-  return !forwardOnly;
+  return reader && !blocker;
 }
 
 Result PlaybinGraph::SetRate(double rate) {

@@ -181,6 +181,35 @@ TEST_F(ClipPlaybackTest, RateTwoDoublesThePositionSpeed) {
   EXPECT_EQ(player_->state(), ClipEngine::kPlaying);
 }
 
+// Fast Backward counts the position down on a clip whose demuxer sends
+// the stream backwards, Play goes forward again at rate 1; on a program
+// stream it does nothing.
+TEST_F(ClipPlaybackTest, FastBackwardCountsDownWhereTheClipPlaysBackwards) {
+  ASSERT_TRUE(player_->Open(Media("grey_mpeg2.mkv")));
+  RunUntil(1200, [] { return false; });
+  ASSERT_TRUE(player_->FastBackward(-1.0f));
+  EXPECT_EQ(player_->state(), ClipEngine::kScanning);
+  RunUntil(300, [] { return false; });
+  player_->OnPositionTimer();
+  const qint64 first = player_->position();
+  const int firstPicture = ShownPicture();
+  RunUntil(400, [] { return false; });
+  player_->OnPositionTimer();
+  EXPECT_LT(player_->position(), first - 2000000);
+  EXPECT_LT(ShownPicture(), firstPicture - 4);
+  const qint64 turned = player_->position();
+  player_->Play();
+  EXPECT_EQ(player_->state(), ClipEngine::kPlaying);
+  RunUntil(400, [] { return false; });
+  player_->OnPositionTimer();
+  EXPECT_GT(player_->position(), turned + 2000000);
+
+  player_->Close();
+  ASSERT_TRUE(player_->Open(Media("grey_mpeg2.mpg")));
+  EXPECT_FALSE(player_->FastBackward(-1.0f));
+  EXPECT_EQ(player_->state(), ClipEngine::kPlaying);
+}
+
 TEST_F(ClipPlaybackTest, TheEndStopsAtTheStartAndAsksForTheNext) {
   ASSERT_TRUE(player_->Open(Media("grey.avi")));
   player_->OnPositionTimer();

@@ -150,7 +150,79 @@ INSTANTIATE_TEST_SUITE_P(Clips, PlaysEveryKind,
 TEST_F(PlaybinGraphTest, MpegTwoVideoGoesThroughKovalmo) {
   ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mpg")), kOk);
   EXPECT_TRUE(FindFilterByName(graph_, QStringLiteral("VarnPl Video Decoder")));
-  EXPECT_FALSE(graph_.CanPlayBackwards());
+}
+
+struct BackwardsCase {
+  const char* file;
+  friend void PrintTo(const BackwardsCase& clip, std::ostream* out) { *out << clip.file; }
+  bool backwards;
+};
+
+class PlaysBackwards : public PlaybinGraphTest, public ::testing::WithParamInterface<BackwardsCase> {};
+
+// Where the graph says it can, rate -1 from the middle shows ever earlier
+// pictures while the position counts down, and rate 1 goes forward again.
+// Where it says it cannot, the seek is indeed refused or never tried.
+TEST_P(PlaysBackwards, OnlyWhereTheDemuxerSendsTheStreamBackwards) {
+  const BackwardsCase& clip = GetParam();
+  ASSERT_EQ(graph_.Render(Media(clip.file)), kOk) << graph_.ErrorText().toStdString();
+  ASSERT_EQ(graph_.CanPlayBackwards(), clip.backwards);
+  if (!clip.backwards) return;
+  ASSERT_EQ(graph_.Run(), kOk);
+  QThread::msleep(1200);
+  const int forward = ShownPicture().value_or(-1);
+  ASSERT_GT(forward, 20);
+  ASSERT_EQ(graph_.SetRate(-1.0), kOk);
+  QThread::msleep(300);
+  const qint64 firstPosition = Position();
+  const int first = ShownPicture().value_or(-1);
+  EXPECT_LE(first, forward);
+  QThread::msleep(400);
+  const qint64 secondPosition = Position();
+  const int second = ShownPicture().value_or(-1);
+  EXPECT_LT(secondPosition, firstPosition - 2000000);
+  EXPECT_GT(secondPosition, firstPosition - 6000000);
+  EXPECT_LT(second, first - 4);
+  EXPECT_GE(second, 0);
+  ASSERT_EQ(graph_.SetRate(1.0), kOk);
+  QThread::msleep(400);
+  EXPECT_GT(Position(), secondPosition + 2000000);
+  EXPECT_GT(ShownPicture().value_or(-1), second + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, PlaysBackwards,
+                         ::testing::Values(BackwardsCase{"grey_mpeg2.mpg", false},
+                                           BackwardsCase{"grey_mpeg2.mkv", true},
+                                           BackwardsCase{"grey_mpeg2.avi", true},
+                                           BackwardsCase{"grey.avi", true},
+                                           BackwardsCase{"grey_mpeg2.ts", false},
+                                           BackwardsCase{"tone.wav", false}));
+
+// Paused while playing backwards, a step shows the picture before, in the
+// direction of play; a step back lands on the picture before that too.
+TEST_F(PlaybinGraphTest, StepsWhilePausedBackwardsGoOnBackwards) {
+  ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mkv")), kOk);
+  ASSERT_EQ(graph_.Run(), kOk);
+  QThread::msleep(1000);
+  ASSERT_EQ(graph_.SetRate(-1.0), kOk);
+  QThread::msleep(300);
+  ASSERT_EQ(graph_.Pause(), kOk);
+  const int paused = ShownPicture().value_or(-1);
+  ASSERT_GT(paused, 5);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 1);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 2);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 3);
+  ASSERT_EQ(graph_.SetRate(1.0), kOk);
+  ASSERT_EQ(graph_.StepForward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 2);
+}
+
+TEST_F(PlaybinGraphTest, TheTransportStreamDemuxerRefusesBackwardsSeeks) {
+  ASSERT_EQ(graph_.Render(Media("grey_mpeg2.ts")), kOk);
+  EXPECT_EQ(graph_.SetRate(-1.0), kFail);
 }
 
 // Every container, including program streams, whose demuxer starts a seek
