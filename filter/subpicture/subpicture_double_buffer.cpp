@@ -37,7 +37,10 @@ void SubpictureDoubleBuffer::Receive(std::span<const uint8_t> sample, std::optio
   if (start) lastStart_ = *start;
   const auto payload = SubpicturePayload(sample);
   if (!payload) return;
-  ChooseUnit(lastStart_).ReceivePayload(*payload);
+  // Packs travel apart from the pictures: a unit completed after the
+  // picture of its time went out (at a still, the last one for good) is
+  // drawn by redrawing that picture.
+  if (ChooseUnit(lastStart_).ReceivePayload(*payload) && redraw_) redraw_();
 }
 
 bool SubpictureDoubleBuffer::SetProperty(uint32_t id, std::span<const uint8_t> data) {

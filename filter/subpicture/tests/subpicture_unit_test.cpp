@@ -167,13 +167,14 @@ TEST(SubpictureDoubleBuffer, AHighlightBeforeItsUnitStaysWithIt) {
     EXPECT_EQ(unit.HighlightColours[kPattern], kDefaultSubpicturePalette[4]);
     EXPECT_EQ(unit.HighlightContrasts, (std::array<uint8_t, 4>{7, 8, 5, 6}));
   }
-  EXPECT_EQ(redraws, 1);
+  // One redraw for the highlight, one for the unit it waited for.
+  EXPECT_EQ(redraws, 2);
 
   // StartPTM 0 is no highlight at all.
   HighlightRecord none;
   none.HLISS = 1;
   withRedraw.SetHighlight(none);
-  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(redraws, 2);
   EXPECT_EQ(withRedraw.Unit(1).Hli.HLISS, 1);
 }
 
