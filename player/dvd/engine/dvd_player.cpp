@@ -80,6 +80,8 @@ void CDvdPlayer::Teardown() {
   dueTimer_.stop();
   graphForTask_ = nullptr;
   graph_.reset();
+  // The captions went with the pipeline; the next one starts without them.
+  closedCaptions_ = false;
   events_.SetWake({});
   if (window_) {
     window_->TearDown();

@@ -645,10 +645,34 @@ TEST_F(DvdPlayerTest, SubpicturesAndCaptions) {
             (std::vector<std::string>{"SetSubpicturesShown 0", "SetSubpicturesShown 1", "SelectSubpictureStream 1"}));
   // A pipeline that cannot show captions leaves the flag as it was.
   EXPECT_FALSE(player_->ToggleClosedCaptions());
-  EXPECT_FALSE(player_->closedCaptions());
+  EXPECT_FALSE(player_->ClosedCaptions());
   graph_->captions = true;
   EXPECT_TRUE(player_->ToggleClosedCaptions());
-  EXPECT_TRUE(player_->closedCaptions());
+  EXPECT_TRUE(player_->ClosedCaptions());
+}
+
+TEST_F(DvdPlayerTest, ClosedCaptionsHaveOneFlagForBothWindows) {
+  // The main window's command and the video window's menu switch the same
+  // flag: each press turns the captions the other way, and the menu shows
+  // what the last press did.
+  OpenAndPlay();
+  graph_->captions = true;
+  DvdEngine& mainWindow = *player_;
+  EXPECT_TRUE(mainWindow.ToggleClosedCaptions());
+  EXPECT_TRUE(player_->MenuSnapshot().closedCaptions);
+  player_->OnWindowCommand(40015);
+  EXPECT_FALSE(mainWindow.ClosedCaptions());
+  EXPECT_FALSE(player_->MenuSnapshot().closedCaptions);
+  player_->OnWindowCommand(40015);
+  EXPECT_TRUE(mainWindow.ClosedCaptions());
+  EXPECT_TRUE(mainWindow.ToggleClosedCaptions());
+  EXPECT_FALSE(player_->MenuSnapshot().closedCaptions);
+  EXPECT_EQ(*log_, (dvd::Log{"Captions 1", "Captions 0", "Captions 1", "Captions 0"}));
+  // The next disc's pipeline starts without captions, and so does the flag.
+  EXPECT_TRUE(mainWindow.ToggleClosedCaptions());
+  ASSERT_TRUE(player_->Open(QStringLiteral("/discs/menus/VIDEO_TS/VIDEO_TS.IFO")));
+  EXPECT_FALSE(mainWindow.ClosedCaptions());
+  EXPECT_FALSE(player_->MenuSnapshot().closedCaptions);
 }
 
 TEST_F(DvdPlayerTest, WindowCommandIdsFoldAndStayInTheirRanges) {
