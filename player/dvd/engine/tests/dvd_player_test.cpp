@@ -6,6 +6,7 @@
 
 #include "player/dvd/engine/tests/engine_fakes.h"
 #include "player/dvd/fake_navigator.h"
+#include "player/dvd/window/dvd_context_menu.h"
 #include "player/testsupport/qt_test_app.h"
 
 namespace solvanta {
@@ -754,6 +755,25 @@ TEST_F(DvdPlayerTest, MenuSnapshotClampsCountsToTheCommandRanges) {
   EXPECT_TRUE(s.subpicturesDisabled);
   EXPECT_EQ(s.currentTitle, 1);
   EXPECT_EQ(s.subpictures[0].code, QStringLiteral("en"));
+}
+
+TEST_F(DvdPlayerTest, MenuLanguagesCarryTheirWindowsIdentifierForTheNameTable) {
+  // A code the locale cannot name is named from the language table through
+  // the identifier that goes with it; an unknown or missing code has none.
+  OpenAndPlay();
+  nav_->audio = {3, 0, true};
+  nav_->audioStreams = {{"de", dvd::AudioFormat::AC3}, {"", dvd::AudioFormat::AC3}, {"zz", dvd::AudioFormat::AC3}};
+  nav_->subpictures = {2, 0, true};
+  nav_->subpictureStreams = {{"FR"}, {"e"}};
+  const DvdMenuSnapshot s = player_->MenuSnapshot();
+  ASSERT_EQ(s.audio.size(), 3u);
+  ASSERT_EQ(s.subpictures.size(), 2u);
+  EXPECT_EQ(s.audio[0].attributeLanguage, 1031);
+  EXPECT_EQ(s.audio[1].attributeLanguage, 0);
+  EXPECT_EQ(s.audio[2].attributeLanguage, 0);
+  EXPECT_EQ(s.subpictures[0].attributeLanguage, 1036);
+  EXPECT_EQ(s.subpictures[1].attributeLanguage, 0);
+  EXPECT_EQ(StreamLanguageName({QStringLiteral("qq"), s.audio[0].attributeLanguage}), QStringLiteral("German"));
 }
 
 }  // namespace
