@@ -74,10 +74,14 @@ void SubpictureDoubleBuffer::SetHighlight(const HighlightRecord& record) {
 }
 
 void SubpictureDoubleBuffer::SetCompositing(bool on) {
+  bool changed = false;
   for (auto& unit : units_) {
     std::lock_guard guard(unit.lock);
+    changed = changed || unit.Compositing != on;
     unit.Compositing = on;
   }
+  // Subtitles turned on or off in a still or a pause show at once.
+  if (changed && redraw_) redraw_();
 }
 
 void SubpictureDoubleBuffer::ClearAll() {

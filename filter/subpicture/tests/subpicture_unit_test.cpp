@@ -210,6 +210,19 @@ TEST(SubpictureDoubleBuffer, PaletteAndCompositingGoToBothUnits) {
   EXPECT_EQ(units.Unit(0).Palette[5], (PaletteEntry{5, 0x45, 0x85}));
 }
 
+TEST(SubpictureDoubleBuffer, ACompositingChangeRedrawsTheStillPicture) {
+  int redraws = 0;
+  SubpictureDoubleBuffer units([&] { ++redraws; });
+  const struct {
+    bool on;
+    int redraws;
+  } steps[] = {{true, 1}, {true, 1}, {false, 2}, {false, 2}, {true, 3}};
+  for (const auto& step : steps) {
+    units.SetCompositing(step.on);
+    EXPECT_EQ(redraws, step.redraws) << step.on;
+  }
+}
+
 class ControlSequences : public ::testing::Test {
  protected:
   CSubpictureUnit& Load(std::vector<test::Sequence> sequences) {
