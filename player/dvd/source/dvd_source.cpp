@@ -341,8 +341,12 @@ bool OnBlock(GstSolvantaDvdSrc* self) {
       if (const std::optional<int64_t> frame =
               solvanta::dvd::FrameTicks(block.subspan(info->payloadOffset, info->payloadSize)))
         s.frameTicks = *frame;
-      // The picture with the latest time is the one shown last.
-      if (info->pts) s.picturesEnd = std::max(s.picturesEnd.value_or(0), *info->pts + s.frameTicks);
+      // The picture with the latest time is the one shown last; with 3:2
+      // pulldown it may stand for three fields.
+      if (info->pts)
+        s.picturesEnd = std::max(s.picturesEnd.value_or(0),
+                                 *info->pts + solvanta::dvd::FirstPictureTicks(
+                                                  block.subspan(info->payloadOffset, info->payloadSize), s.frameTicks));
       GstBuffer* buffer = BufferOf(block, info->pts, offset);
       if (s.videoDiscont) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
       s.videoDiscont = false;
