@@ -37,7 +37,10 @@ void SubpictureDoubleBuffer::Receive(std::span<const uint8_t> sample, std::optio
   if (start) lastStart_ = *start;
   const auto payload = SubpicturePayload(sample);
   if (!payload) return;
-  ChooseUnit(lastStart_).ReceivePayload(*payload);
+  // Packs travel apart from the pictures: a unit completed after the
+  // picture of its time went out (at a still, the last one for good) is
+  // drawn by redrawing that picture.
+  if (ChooseUnit(lastStart_).ReceivePayload(*payload) && redraw_) redraw_();
 }
 
 bool SubpictureDoubleBuffer::SetProperty(uint32_t id, std::span<const uint8_t> data) {
@@ -71,10 +74,14 @@ void SubpictureDoubleBuffer::SetHighlight(const HighlightRecord& record) {
 }
 
 void SubpictureDoubleBuffer::SetCompositing(bool on) {
+  bool changed = false;
   for (auto& unit : units_) {
     std::lock_guard guard(unit.lock);
+    changed = changed || unit.Compositing != on;
     unit.Compositing = on;
   }
+  // Subtitles turned on or off in a still or a pause show at once.
+  if (changed && redraw_) redraw_();
 }
 
 void SubpictureDoubleBuffer::ClearAll() {

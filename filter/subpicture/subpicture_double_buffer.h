@@ -23,8 +23,9 @@ enum DvdSubpictureProperty : uint32_t {
 
 class SubpictureDoubleBuffer {
  public:
-  // Asked for after a highlight with colours arrives, so that a still
-  // picture is redrawn with it; called with no unit lock held.
+  // Asked for after a highlight with colours arrives, a unit is complete or
+  // compositing changes, so that a still picture is redrawn with it;
+  // called with no unit lock held.
   using RedrawRequest = std::function<void()>;
 
   explicit SubpictureDoubleBuffer(RedrawRequest redraw = {}) : redraw_(std::move(redraw)) {}

@@ -74,13 +74,15 @@ bool CSubpictureUnit::Append(std::span<const uint8_t> payload) {
   return true;
 }
 
-void CSubpictureUnit::ReceivePayload(std::span<const uint8_t> payload) {
+bool CSubpictureUnit::ReceivePayload(std::span<const uint8_t> payload) {
   std::lock_guard guard(lock);
   if (!Append(payload)) {
     Clear();
-    return;
+    return false;
   }
-  if (State >= UnitState::Complete) ParseHeader();
+  if (State < UnitState::Complete) return false;
+  ParseHeader();
+  return State == UnitState::Parsed;
 }
 
 void CSubpictureUnit::ParseHeader() {

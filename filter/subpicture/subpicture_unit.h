@@ -39,8 +39,8 @@ class CSubpictureUnit {
   void Clear();
   // Adds the bytes of one pack; clears the unit when they do not fit (more
   // than the unit's own size or the buffer), parses the header once the
-  // unit is complete.
-  void ReceivePayload(std::span<const uint8_t> payload);
+  // unit is complete. True when this pack completed a unit that can be shown.
+  bool ReceivePayload(std::span<const uint8_t> payload);
   // Executes the control sequences due at picture time `t`.
   void AdvanceTo(int64_t t);
   // Keeps the highlight record; true when it carries colours (the still

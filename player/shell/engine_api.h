@@ -106,8 +106,11 @@ class DvdEngine {
   virtual void RootMenu() = 0;
   virtual void TitleMenu() = 0;
   virtual void StepForward() = 0;
-  // Switches closed captions on or off; false when the decoder refused.
-  virtual bool SetClosedCaptions(bool on) = 0;
+  // Switches closed captions to the opposite of the engine's flag; false
+  // when the decoder refused. The engine's flag is the only one: its video
+  // window's menu shows it too.
+  virtual bool ToggleClosedCaptions() = 0;
+  virtual bool ClosedCaptions() const = 0;
   virtual void ShowSubpictureStream(int stream) = 0;
   virtual void ToggleFullScreen() = 0;
   virtual void SetVideoSize(int multiplier, int divider) = 0;

@@ -154,11 +154,7 @@ void CPlayerDlg::RegisterCommands() {
     both(command, [command](DvdEngine& e) { e.RunDialog(command); }, {});
   }
   d.Add(kCmdParentalLevel, [this](int) { ParentalLevel(); });
-  both(kCmdClosedCaption,
-       [this](DvdEngine& e) {
-         if (e.SetClosedCaptions(!closedCaptions)) closedCaptions = !closedCaptions;
-       },
-       {});
+  both(kCmdClosedCaption, [](DvdEngine& e) { e.ToggleClosedCaptions(); }, {});
   both(kCmdFullScreen, [](DvdEngine& e) { e.ToggleFullScreen(); }, [](ClipEngine& e) { e.ToggleFullScreen(); });
   d.Add(kCmdOpen, [this](int) { Open(); });
   both(40022, [](DvdEngine& e) { e.SaveBookmark(); }, {});

@@ -102,8 +102,6 @@ class CPlayerDlg : public CSkinDialog, public EngineHost, public PlaylistHost, p
   QString pendingFile;
   PlaylistModel playlist;
   int positionValue = 0;
-  // Last closed-caption state the DVD engine accepted.
-  bool closedCaptions = false;
   std::vector<QString> skinList;
 
   CCommandDispatcher& dispatcher() { return dispatcher_; }

@@ -103,6 +103,26 @@ TEST(FilterSubpictures, PacksAndPropertiesReachTheDeliveredPicture) {
   EXPECT_EQ(rig.out.bytes[2][row2 + 8 * 2], 0);
 }
 
+TEST(FilterSubpictures, AUnitCompletedDuringAStillRedrawsItsPicture) {
+  // Packs travel on their own thread: the still's picture can go out before
+  // the unit of its time is complete, and no later picture would draw it.
+  WiredRig rig;
+  const uint8_t on[4] = {1, 0, 0, 0};
+  rig.filter->SubpictureInput()->Set(fw::AM_KSPROPSETID_DvdSubPic, 2, on);
+  rig.decoder->Deliver(rig.Picture(10'000'000));
+  rig.decoder->sequenceEnded = true;
+  const Bytes spu = BlockSpu();
+  const std::vector<test::Pack> packs = test::PackSpu(spu, 90'000, spu.size() / 2 + 1);
+  ASSERT_EQ(packs.size(), 2u);
+  rig.SendPack(packs[0], 10'000'000);
+  EXPECT_EQ(rig.out.bytes.size(), 1u) << "no redraw for a unit still being collected";
+  rig.SendPack(packs[1], std::nullopt);
+  ASSERT_EQ(rig.out.bytes.size(), 2u);
+  const size_t row2 = 720 * 2 * 2;
+  EXPECT_EQ(rig.out.bytes[0][row2 + 8 * 2], 0);
+  EXPECT_EQ(rig.out.bytes[1][row2 + 8 * 2], 0xBF);
+}
+
 TEST(FilterSubpictures, CaptionBlocksGoOutOnLine21) {
   WiredRig rig;
   const Bytes block = {'C', 'C', 0x01, 0xF8, 0x94, 0x20};

@@ -167,13 +167,14 @@ TEST(SubpictureDoubleBuffer, AHighlightBeforeItsUnitStaysWithIt) {
     EXPECT_EQ(unit.HighlightColours[kPattern], kDefaultSubpicturePalette[4]);
     EXPECT_EQ(unit.HighlightContrasts, (std::array<uint8_t, 4>{7, 8, 5, 6}));
   }
-  EXPECT_EQ(redraws, 1);
+  // One redraw for the highlight, one for the unit it waited for.
+  EXPECT_EQ(redraws, 2);
 
   // StartPTM 0 is no highlight at all.
   HighlightRecord none;
   none.HLISS = 1;
   withRedraw.SetHighlight(none);
-  EXPECT_EQ(redraws, 1);
+  EXPECT_EQ(redraws, 2);
   EXPECT_EQ(withRedraw.Unit(1).Hli.HLISS, 1);
 }
 
@@ -207,6 +208,19 @@ TEST(SubpictureDoubleBuffer, PaletteAndCompositingGoToBothUnits) {
   // Short records are ignored.
   EXPECT_TRUE(units.SetProperty(kSubpicPalette, Bytes(63, 0)));
   EXPECT_EQ(units.Unit(0).Palette[5], (PaletteEntry{5, 0x45, 0x85}));
+}
+
+TEST(SubpictureDoubleBuffer, ACompositingChangeRedrawsTheStillPicture) {
+  int redraws = 0;
+  SubpictureDoubleBuffer units([&] { ++redraws; });
+  const struct {
+    bool on;
+    int redraws;
+  } steps[] = {{true, 1}, {true, 1}, {false, 2}, {false, 2}, {true, 3}};
+  for (const auto& step : steps) {
+    units.SetCompositing(step.on);
+    EXPECT_EQ(redraws, step.redraws) << step.on;
+  }
 }
 
 class ControlSequences : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "player/dvd/info/ifo_attributes.h"
 #include "player/dvd/source/navigator_reader.h"
 
 namespace solvanta {
@@ -80,6 +81,8 @@ void CDvdPlayer::Teardown() {
   dueTimer_.stop();
   graphForTask_ = nullptr;
   graph_.reset();
+  // The captions went with the pipeline; the next one starts without them.
+  closedCaptions_ = false;
   events_.SetWake({});
   if (window_) {
     window_->TearDown();
@@ -793,6 +796,20 @@ void CDvdPlayer::OnWindowCommand(int command) {
   }
 }
 
+namespace {
+
+// The stream's two-letter code, and its Windows identifier for a name from
+// our own table when the locale has none for the code.
+DvdStreamLanguage StreamLanguage(const std::string& iso) {
+  DvdStreamLanguage language{QString::fromStdString(iso), 0};
+  if (iso.size() == 2)
+    language.attributeLanguage = dvd::LcidFromIsoLanguage(
+        static_cast<uint16_t>(static_cast<uint8_t>(iso[0]) << 8 | static_cast<uint8_t>(iso[1])));
+  return language;
+}
+
+}  // namespace
+
 DvdMenuSnapshot CDvdPlayer::MenuSnapshot() const {
   DvdMenuSnapshot s;
   s.playerState = state_;
@@ -802,14 +819,14 @@ DvdMenuSnapshot CDvdPlayer::MenuSnapshot() const {
     const dvd::StreamState spu = navigator_->Subpictures();
     const std::vector<dvd::SubpictureStreamInfo> spuInfo = navigator_->SubpictureStreams();
     const int spuCount = std::min({spu.count, static_cast<int>(spuInfo.size()), kMaxSubpictureItems});
-    for (int i = 0; i < spuCount; ++i) s.subpictures.push_back({QString::fromStdString(spuInfo[size_t(i)].language), 0});
+    for (int i = 0; i < spuCount; ++i) s.subpictures.push_back(StreamLanguage(spuInfo[size_t(i)].language));
     s.currentSubpicture = spu.current < spuCount ? spu.current : -1;
     s.subpicturesDisabled = !spu.shown;
 
     const dvd::StreamState audio = navigator_->Audio();
     const std::vector<dvd::AudioStreamInfo> audioInfo = navigator_->AudioStreams();
     const int audioCount = std::min({audio.count, static_cast<int>(audioInfo.size()), kMaxAudioItems});
-    for (int i = 0; i < audioCount; ++i) s.audio.push_back({QString::fromStdString(audioInfo[size_t(i)].language), 0});
+    for (int i = 0; i < audioCount; ++i) s.audio.push_back(StreamLanguage(audioInfo[size_t(i)].language));
     s.currentAudio = audio.current < audioCount ? audio.current : -1;
   }
   s.titleCount = std::clamp(navigator_->TitleCount(), 0, kMaxTitleItems);

@@ -79,7 +79,8 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   void RootMenu() override { ShowMenu(dvd::Menu::Root); }
   void TitleMenu() override { ShowMenu(dvd::Menu::Title); }
   void StepForward() override;
-  bool SetClosedCaptions(bool on) override;
+  bool ToggleClosedCaptions() override;
+  bool ClosedCaptions() const override { return closedCaptions_; }
   void ShowSubpictureStream(int stream) override;
   void ToggleFullScreen() override;
   void SetVideoSize(int multiplier, int divider) override;
@@ -130,7 +131,6 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   bool ShowMenu(dvd::Menu menu);
   bool PlayTitle(int title);
   bool PlayChapter(int chapter);
-  bool ToggleClosedCaptions();
   bool HideSubpictures();
   void ShowAudioFilterPages();
   // Stops, then points the navigator at the disc at `path`; false (nothing
@@ -146,11 +146,11 @@ class CDvdPlayer final : public DvdEngine, public DvdWindowClient, public DvdDia
   bool inMenu() const { return inMenu_; }
   bool still() const { return still_; }
   bool subpicturesShown() const { return subpicturesShown_; }
-  bool closedCaptions() const { return closedCaptions_; }
   int savedVolume() const { return savedVolume_; }
   int audioChannel() const { return audioChannel_; }
 
  private:
+  bool SetClosedCaptions(bool on);
   bool BuildGraph(const std::string& path);
   void CreateVideoWindow();
   void HandleEvent(const dvd::DvdEvent& event);

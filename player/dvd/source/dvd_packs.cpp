@@ -130,6 +130,23 @@ std::optional<int64_t> FrameTicks(std::span<const uint8_t> payload) {
   return std::nullopt;
 }
 
+int64_t FirstPictureTicks(std::span<const uint8_t> payload, int64_t frame) {
+  const auto startCode = [&payload](std::size_t i) {
+    return i + 3 < payload.size() && payload[i] == 0 && payload[i + 1] == 0 && payload[i + 2] == 1;
+  };
+  std::size_t i = 0;
+  while (i < payload.size() && !(startCode(i) && payload[i + 3] == 0x00)) ++i;
+  if (i == payload.size()) return frame;
+  // The picture coding extension is the next start code after the picture
+  // header (MPEG-1 pictures have none).
+  i += 4;
+  while (i < payload.size() && !startCode(i)) ++i;
+  if (i + 8 > payload.size() || payload[i + 3] != 0xB5 || (payload[i + 4] >> 4) != 8) return frame;
+  const bool framePicture = (payload[i + 6] & 0x03) == 3;
+  const bool repeatFirstField = (payload[i + 7] & 0x02) != 0;
+  return framePicture && repeatFirstField ? frame + frame / 2 : frame;
+}
+
 std::optional<dsi_t> ReadDsi(std::span<const uint8_t> b) {
   const std::optional<std::size_t> pes = FirstPes(b);
   if (!pes || b[*pes + 3] != 0xBF) return std::nullopt;

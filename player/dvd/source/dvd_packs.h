@@ -35,6 +35,12 @@ std::optional<pci_t> ReadPci(std::span<const uint8_t> block);
 // MPEG-2's.
 std::optional<int64_t> FrameTicks(std::span<const uint8_t> payload);
 
+// How long the first picture that starts in a video payload stands (90 kHz):
+// a frame picture that repeats its first field (3:2 pulldown) shows three
+// fields, half a frame more than `frame`; any other picture, or one whose
+// coding extension is not in this payload, `frame`.
+int64_t FirstPictureTicks(std::span<const uint8_t> payload, int64_t frame);
+
 // The data search information of a navigation pack; nothing when the block
 // holds no DSI packet.
 std::optional<dsi_t> ReadDsi(std::span<const uint8_t> block);

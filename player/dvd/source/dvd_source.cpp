@@ -50,6 +50,9 @@ struct Source {
   bool needSegment = true;   // the next VOBU opens a segment
   bool videoDiscont = true;  // the next timed video pack starts the decoder's clock
   uint64_t segmentStart = 0;
+  // Slow forward plays every picture on a segment of this rate (below 1),
+  // so that the sinks stretch the time line; 1 otherwise.
+  double segmentRate = 1.0;
   int audioStream = 0;
   int spuStream = -1;
   std::optional<PackStream> audioFormat;
@@ -162,6 +165,7 @@ void PushSegment(GstSolvantaDvdSrc* self, GstPad* pad) {
   segment.start = self->source->segmentStart;
   segment.time = self->source->segmentStart;
   segment.position = self->source->segmentStart;
+  segment.rate = self->source->segmentRate;
   gst_pad_push_event(pad, gst_event_new_segment(&segment));
 }
 
@@ -213,11 +217,16 @@ void OnNavPacket(GstSolvantaDvdSrc* self) {
   const uint32_t start = pci->pci_gi.vobu_s_ptm;
   const uint32_t end = pci->pci_gi.vobu_e_ptm;
   const double rate = CurrentRate(s);
-  const bool scan = rate != 1.0 && rate != 0.0;
+  // Slow forward shows every picture: the stream goes on as it is, on a
+  // slower segment. Faster and backward scans jump from VOBU to VOBU.
+  const bool slow = rate > 0.0 && rate < 1.0;
+  const bool scan = rate != 1.0 && rate != 0.0 && !slow;
+  const double segmentRate = slow ? rate : 1.0;
   // Starting or ending a scan drops what the queues hold, so that the
-  // change shows at once.
-  if (scan != s.scanning && !s.needSegment) Flush(self);
+  // change shows at once; a new rate needs a new segment.
+  if ((scan != s.scanning || segmentRate != s.segmentRate) && !s.needSegment) Flush(self);
   s.scanning = scan;
+  s.segmentRate = segmentRate;
   s.vobuBlock = 0;
   s.pictureSent = false;
   s.pictureEnd = ReferencePictureEnd{};
@@ -332,8 +341,12 @@ bool OnBlock(GstSolvantaDvdSrc* self) {
       if (const std::optional<int64_t> frame =
               solvanta::dvd::FrameTicks(block.subspan(info->payloadOffset, info->payloadSize)))
         s.frameTicks = *frame;
-      // The picture with the latest time is the one shown last.
-      if (info->pts) s.picturesEnd = std::max(s.picturesEnd.value_or(0), *info->pts + s.frameTicks);
+      // The picture with the latest time is the one shown last; with 3:2
+      // pulldown it may stand for three fields.
+      if (info->pts)
+        s.picturesEnd = std::max(s.picturesEnd.value_or(0),
+                                 *info->pts + solvanta::dvd::FirstPictureTicks(
+                                                  block.subspan(info->payloadOffset, info->payloadSize), s.frameTicks));
       GstBuffer* buffer = BufferOf(block, info->pts, offset);
       if (s.videoDiscont) GST_BUFFER_FLAG_SET(buffer, GST_BUFFER_FLAG_DISCONT);
       s.videoDiscont = false;
@@ -349,7 +362,8 @@ bool OnBlock(GstSolvantaDvdSrc* self) {
     case PackStream::Dts:
     case PackStream::Lpcm:
     case PackStream::MpegAudio: {
-      if (info->number != s.audioStream || info->payloadSize == 0) return true;
+      // Slow motion has no sound: its holes become gaps.
+      if (info->number != s.audioStream || info->payloadSize == 0 || s.segmentRate != 1.0) return true;
       if (s.audioFormat != info->stream) {
         GstCaps* caps = AudioCaps(info->stream);
         if (s.audioFormatHandler) s.audioFormatHandler(caps);
@@ -383,7 +397,9 @@ std::optional<int64_t> RunningTime(GstSolvantaDvdSrc* self) {
 bool BeginStill(GstSolvantaDvdSrc* self, int seconds) {
   Source& s = *self->source;
   s.inStill = true;
-  s.stillShownAt = static_cast<int64_t>(TicksToNs(s.vobuEnd)) - static_cast<int64_t>(s.segmentStart);
+  s.stillShownAt = static_cast<int64_t>(
+      static_cast<double>(static_cast<int64_t>(TicksToNs(s.vobuEnd)) - static_cast<int64_t>(s.segmentStart)) /
+      s.segmentRate);
   s.stillInfinite = seconds >= kInfiniteStill;
   s.stillHold = s.stillInfinite ? 0 : int64_t{seconds} * static_cast<int64_t>(GST_SECOND);
   // The audio sink must not wait for the sound of a picture that stands.
@@ -424,7 +440,7 @@ void EndStill(GstSolvantaDvdSrc* self) {
   s.inStill = false;
   // What follows the still starts now, not when the still's VOBU ended.
   if (const std::optional<int64_t> now = RunningTime(self); now && *now > s.stillShownAt) {
-    s.timeline.Hold((*now - s.stillShownAt) * 9 / 100000);
+    s.timeline.Hold(std::llround(static_cast<double>((*now - s.stillShownAt) * 9 / 100000) * s.segmentRate));
     // The decoder counts picture times on by itself; it takes a new time
     // only with a discontinuity.
     s.videoDiscont = true;

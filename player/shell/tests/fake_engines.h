@@ -91,6 +91,7 @@ class FakeDvdEngine : public DvdEngine {
   QStringList calls;
   bool openResult = true;
   bool captionsAccepted = true;
+  bool captions = false;
   int state = 4;
   QString pathValue;
   int titleValue = 1;
@@ -114,10 +115,12 @@ class FakeDvdEngine : public DvdEngine {
   void RootMenu() override { calls << "RootMenu"; }
   void TitleMenu() override { calls << "TitleMenu"; }
   void StepForward() override { calls << "StepForward"; }
-  bool SetClosedCaptions(bool on) override {
-    calls << QStringLiteral("SetClosedCaptions(%1)").arg(on);
+  bool ToggleClosedCaptions() override {
+    calls << "ToggleClosedCaptions";
+    if (captionsAccepted) captions = !captions;
     return captionsAccepted;
   }
+  bool ClosedCaptions() const override { return captions; }
   void ShowSubpictureStream(int i) override { calls << QStringLiteral("ShowSubpictureStream(%1)").arg(i); }
   void ToggleFullScreen() override { calls << "ToggleFullScreen"; }
   void SetVideoSize(int mul, int div) override { calls << QStringLiteral("SetVideoSize(%1,%2)").arg(mul).arg(div); }

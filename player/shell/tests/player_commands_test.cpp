@@ -221,14 +221,15 @@ TEST_F(PlayerCommandsTest, CommandsReachTheDvdEngine) {
     Run(command);
     EXPECT_EQ(dvd->calls, call ? QStringList({call}) : QStringList()) << command;
   }
-  // Closed captions: the flag follows what the engine accepted.
+  // Closed captions: each press asks the engine to turn its own flag over,
+  // whatever the video window's menu did meanwhile.
   dvd->calls.clear();
   Run(kCmdClosedCaption);
-  EXPECT_TRUE(dlg_->closedCaptions);
-  dvd->captionsAccepted = false;
+  EXPECT_TRUE(dvd->captions);
+  dvd->captions = false;  // switched off from the video window's menu
   Run(kCmdClosedCaption);
-  EXPECT_TRUE(dlg_->closedCaptions);
-  EXPECT_EQ(dvd->calls, QStringList({"SetClosedCaptions(1)", "SetClosedCaptions(0)"}));
+  EXPECT_TRUE(dvd->captions);
+  EXPECT_EQ(dvd->calls, QStringList({"ToggleClosedCaptions", "ToggleClosedCaptions"}));
   // The parental level only while stopped.
   dvd->calls.clear();
   Run(kCmdParentalLevel);

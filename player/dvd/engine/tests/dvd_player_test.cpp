@@ -6,6 +6,7 @@
 
 #include "player/dvd/engine/tests/engine_fakes.h"
 #include "player/dvd/fake_navigator.h"
+#include "player/dvd/window/dvd_context_menu.h"
 #include "player/testsupport/qt_test_app.h"
 
 namespace solvanta {
@@ -645,10 +646,34 @@ TEST_F(DvdPlayerTest, SubpicturesAndCaptions) {
             (std::vector<std::string>{"SetSubpicturesShown 0", "SetSubpicturesShown 1", "SelectSubpictureStream 1"}));
   // A pipeline that cannot show captions leaves the flag as it was.
   EXPECT_FALSE(player_->ToggleClosedCaptions());
-  EXPECT_FALSE(player_->closedCaptions());
+  EXPECT_FALSE(player_->ClosedCaptions());
   graph_->captions = true;
   EXPECT_TRUE(player_->ToggleClosedCaptions());
-  EXPECT_TRUE(player_->closedCaptions());
+  EXPECT_TRUE(player_->ClosedCaptions());
+}
+
+TEST_F(DvdPlayerTest, ClosedCaptionsHaveOneFlagForBothWindows) {
+  // The main window's command and the video window's menu switch the same
+  // flag: each press turns the captions the other way, and the menu shows
+  // what the last press did.
+  OpenAndPlay();
+  graph_->captions = true;
+  DvdEngine& mainWindow = *player_;
+  EXPECT_TRUE(mainWindow.ToggleClosedCaptions());
+  EXPECT_TRUE(player_->MenuSnapshot().closedCaptions);
+  player_->OnWindowCommand(40015);
+  EXPECT_FALSE(mainWindow.ClosedCaptions());
+  EXPECT_FALSE(player_->MenuSnapshot().closedCaptions);
+  player_->OnWindowCommand(40015);
+  EXPECT_TRUE(mainWindow.ClosedCaptions());
+  EXPECT_TRUE(mainWindow.ToggleClosedCaptions());
+  EXPECT_FALSE(player_->MenuSnapshot().closedCaptions);
+  EXPECT_EQ(*log_, (dvd::Log{"Captions 1", "Captions 0", "Captions 1", "Captions 0"}));
+  // The next disc's pipeline starts without captions, and so does the flag.
+  EXPECT_TRUE(mainWindow.ToggleClosedCaptions());
+  ASSERT_TRUE(player_->Open(QStringLiteral("/discs/menus/VIDEO_TS/VIDEO_TS.IFO")));
+  EXPECT_FALSE(mainWindow.ClosedCaptions());
+  EXPECT_FALSE(player_->MenuSnapshot().closedCaptions);
 }
 
 TEST_F(DvdPlayerTest, WindowCommandIdsFoldAndStayInTheirRanges) {
@@ -730,6 +755,25 @@ TEST_F(DvdPlayerTest, MenuSnapshotClampsCountsToTheCommandRanges) {
   EXPECT_TRUE(s.subpicturesDisabled);
   EXPECT_EQ(s.currentTitle, 1);
   EXPECT_EQ(s.subpictures[0].code, QStringLiteral("en"));
+}
+
+TEST_F(DvdPlayerTest, MenuLanguagesCarryTheirWindowsIdentifierForTheNameTable) {
+  // A code the locale cannot name is named from the language table through
+  // the identifier that goes with it; an unknown or missing code has none.
+  OpenAndPlay();
+  nav_->audio = {3, 0, true};
+  nav_->audioStreams = {{"de", dvd::AudioFormat::AC3}, {"", dvd::AudioFormat::AC3}, {"zz", dvd::AudioFormat::AC3}};
+  nav_->subpictures = {2, 0, true};
+  nav_->subpictureStreams = {{"FR"}, {"e"}};
+  const DvdMenuSnapshot s = player_->MenuSnapshot();
+  ASSERT_EQ(s.audio.size(), 3u);
+  ASSERT_EQ(s.subpictures.size(), 2u);
+  EXPECT_EQ(s.audio[0].attributeLanguage, 1031);
+  EXPECT_EQ(s.audio[1].attributeLanguage, 0);
+  EXPECT_EQ(s.audio[2].attributeLanguage, 0);
+  EXPECT_EQ(s.subpictures[0].attributeLanguage, 1036);
+  EXPECT_EQ(s.subpictures[1].attributeLanguage, 0);
+  EXPECT_EQ(StreamLanguageName({QStringLiteral("qq"), s.audio[0].attributeLanguage}), QStringLiteral("German"));
 }
 
 }  // namespace

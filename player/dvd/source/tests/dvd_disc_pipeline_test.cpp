@@ -485,6 +485,44 @@ TEST_F(DiscPipelineTest, ScanningATitleJumpsThroughItsVobus) {
   EXPECT_LT(shown, 20) << "pictures of the title";
 }
 
+TEST_F(DiscPipelineTest, SlowForwardShowsEveryPictureAtItsRate) {
+  // Title 1 played at half speed from the moment its first picture is
+  // read: for 2 s every picture follows the one before (no VOBU jumps),
+  // and about half as many come as at normal speed.
+  bool activated = false;
+  std::optional<Clock::time_point> slowSince;
+  std::size_t picturesBefore = 0;
+  const Result r = Play(
+      "menus",
+      [&](Navigator& nav, const NavEvent& e) {
+        if (e.kind == NavEvent::Kind::StillFrame && !activated) {
+          activated = true;
+          nav.ActivateButton();
+        }
+      },
+      [&](Seen& s, DvdPipeline& p) {
+        if (!slowSince && TitleStart(s)) {
+          EXPECT_TRUE(p.Scan(0.5));
+          std::lock_guard guard(s.lock);
+          slowSince = Clock::now();
+          picturesBefore = s.video.size();
+        }
+        return slowSince && Clock::now() - *slowSince > std::chrono::seconds(2);
+      });
+  ASSERT_TRUE(r.stopped) << r.error;
+  std::lock_guard guard(seen.lock);
+  ASSERT_GT(seen.video.size(), picturesBefore);
+  // The first pictures after the change may still be the queued ones.
+  std::vector<GstClockTime> slow;
+  for (std::size_t i = picturesBefore; i < seen.video.size(); ++i) slow.push_back(seen.video[i].pts);
+  EXPECT_GE(slow.size(), 15u);
+  EXPECT_LE(slow.size(), 35u) << "pictures in 2 s at half speed";
+  ASSERT_GE(slow.size(), 10u);
+  for (std::size_t i = slow.size() - 8; i < slow.size(); ++i)
+    EXPECT_NEAR(static_cast<double>(slow[i] - slow[i - 1]), static_cast<double>(kFrame), GST_MSECOND)
+        << "picture " << i << " follows the one before";
+}
+
 // Runs a tool with its arguments (no shell); true when it succeeded.
 bool RunTool(const std::vector<std::string>& args, const std::string& folder) {
   std::vector<gchar*> argv;

@@ -264,6 +264,29 @@ TEST(DvdPacks, FrameTicksFromTheSequenceHeader) {
   EXPECT_FALSE(FrameTicks(std::vector<uint8_t>{0, 0, 1, 0xB3, 0x2D}));            // cut short
 }
 
+TEST(DvdPacks, FirstPictureTicksCountsARepeatedField) {
+  // A GOP header, the picture header, then its coding extension with the
+  // given structure (low bits of byte 6) and flags byte (RFF is 0x02).
+  const auto picture = [](uint8_t structure, uint8_t flags) {
+    return std::vector<uint8_t>{0, 0, 1, 0xB8, 0, 0, 0, 0, 0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8,
+                                0, 0, 1, 0xB5, 0x8F, 0xFF, static_cast<uint8_t>(0xF0 | structure), flags, 0x80};
+  };
+  struct Case {
+    std::vector<uint8_t> payload;
+    int64_t frame, ticks;
+  } cases[] = {
+      {picture(3, 0x82), 3003, 4504},                  // frame picture, top field first, repeated
+      {picture(3, 0x80), 3003, 3003},                  // not repeated
+      {picture(3, 0x02), 3600, 5400},                  // repeated, bottom field first
+      {picture(1, 0x02), 3003, 3003},                  // a field picture never repeats
+      {{0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8}, 3003, 3003},              // extension in the next pack
+      {{0, 0, 1, 0x00, 0x00, 0x0F, 0, 0, 1, 0x01, 0x02}, 3600, 3600},     // MPEG-1: a slice follows
+      {{0, 0, 1, 0x00, 0x00, 0x0F, 0, 0, 1, 0xB5, 0x8F, 0xFF}, 3003, 3003},  // extension cut short
+      {{0xB5, 0x82, 0, 0, 1}, 3003, 3003},                                  // no picture at all
+  };
+  for (const Case& c : cases) EXPECT_EQ(FirstPictureTicks(c.payload, c.frame), c.ticks) << c.ticks;
+}
+
 // A search table with entries at the given steps (half seconds): 100
 // sectors a step forwards and 90 a step backwards.
 vobu_sri_t SearchTable(std::initializer_list<int> steps, uint32_t next = SRI_END_OF_CELL,
