@@ -23,12 +23,7 @@
 namespace solvanta {
 namespace {
 
-// The player's main window is a dialog in its modal loop: hiding it would
-// end the program.
-struct RecordingHost : testing::RecordingHost {
-  RecordingHost() { mainWindow = &main; }
-  QDialog main;
-};
+using RecordingHost = testing::MainDialogHost;
 
 class RecordingClient : public DvdWindowClient {
  public:

@@ -12,8 +12,10 @@
 #include "player/dvd/window/dvd_video_window.h"
 #include "player/playback/video/picture_views.h"
 #include "player/shell/engine_api.h"
+#include "player/testsupport/gst_pipeline.h"
 #include "player/testsupport/qt_test_app.h"
 #include "player/testsupport/recording_host.h"
+#include "player/testsupport/scoped_surface_kind.h"
 
 namespace solvanta {
 namespace {
@@ -36,27 +38,10 @@ class ClickClient : public DvdWindowClient {
 // shown 640 x 480 wide, so every window size shows black bars beside it.
 void ShowWhitePicture(CDvdVideoWindow& window) {
   gst_init(nullptr, nullptr);
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(
+  testing::PlayIntoSink(
       "videotestsrc num-buffers=1 pattern=white ! "
       "video/x-raw,format=I420,width=720,height=480,pixel-aspect-ratio=8/9 ! identity name=out",
-      &error);
-  ASSERT_TRUE(pipeline) << (error ? error->message : "");
-  GstElement* sink = window.CreateVideoSink();
-  gst_bin_add(GST_BIN(pipeline), sink);
-  GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  ASSERT_TRUE(gst_element_link(last, sink));
-  gst_object_unref(last);
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message =
-      gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  ASSERT_TRUE(message);
-  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
-  gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
+      window.CreateVideoSink());
 }
 
 bool IsWhite(const QImage& image, QPoint p) { return qGray(image.pixel(p)) > 200; }
@@ -75,7 +60,7 @@ std::pair<int, int> WhiteSpan(const QImage& image, int y) {
 
 TEST(DvdWindowPicture, ClicksLandOnThePictureWhereItIsDrawn) {
   testing::EnsureQtApp();
-  OverrideSurfaceKind(SurfaceKind::Raster);
+  const testing::ScopedSurfaceKind surface(SurfaceKind::Raster);
   NullHost host;
   ClickClient client;
   CDvdVideoWindow window(host, client);
@@ -119,7 +104,6 @@ TEST(DvdWindowPicture, ClicksLandOnThePictureWhereItIsDrawn) {
     EXPECT_NEAR(client.selected[0].y(), 240, 2);
     window.LeaveFullScreen();
   }
-  OverrideSurfaceKind(std::nullopt);
 }
 
 }  // namespace
