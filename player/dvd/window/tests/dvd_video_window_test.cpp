@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "player/shell/engine_api.h"
+#include "player/dvd/window/tests/recording_client.h"
 #include "player/testsupport/qt_test_app.h"
 #include "player/testsupport/recording_host.h"
 
@@ -24,25 +25,6 @@ namespace solvanta {
 namespace {
 
 using RecordingHost = testing::MainDialogHost;
-
-class RecordingClient : public DvdWindowClient {
- public:
-  void OnWindowCommand(int command) override { commands.push_back(command); }
-  void OnNavigationKey(DvdNavigationKey key) override { keys.push_back(key); }
-  void SelectAtPosition(QPoint point) override { selected.push_back(point); }
-  void ActivateAtPosition(QPoint point) override { activated.push_back(point); }
-  void OnCloseRequested() override { ++closes; }
-  void OnGraphNotify() override { ++notifies; }
-  DvdMenuSnapshot MenuSnapshot() const override { return snapshot; }
-
-  std::vector<int> commands;
-  std::vector<DvdNavigationKey> keys;
-  std::vector<QPoint> selected;
-  std::vector<QPoint> activated;
-  int closes = 0;
-  std::atomic<int> notifies{0};
-  DvdMenuSnapshot snapshot;
-};
 
 // A 4:3 NTSC picture (720 x 480 pixels shown 640 x 480) without a pipeline.
 class TestWindow : public CDvdVideoWindow {

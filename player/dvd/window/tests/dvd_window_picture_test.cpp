@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "player/dvd/window/dvd_video_window.h"
+#include "player/dvd/window/tests/recording_client.h"
 #include "player/playback/video/picture_views.h"
 #include "player/shell/engine_api.h"
 #include "player/testsupport/gst_pipeline.h"
@@ -21,18 +22,6 @@ namespace solvanta {
 namespace {
 
 using NullHost = testing::RecordingHost;
-
-class ClickClient : public DvdWindowClient {
- public:
-  void OnWindowCommand(int) override {}
-  void OnNavigationKey(DvdNavigationKey) override {}
-  void SelectAtPosition(QPoint point) override { selected.push_back(point); }
-  void ActivateAtPosition(QPoint) override {}
-  void OnCloseRequested() override {}
-  void OnGraphNotify() override {}
-  DvdMenuSnapshot MenuSnapshot() const override { return {}; }
-  std::vector<QPoint> selected;
-};
 
 // One white 720 x 480 picture with the pixel aspect of 4:3 NTSC (8/9): it is
 // shown 640 x 480 wide, so every window size shows black bars beside it.
@@ -62,7 +51,7 @@ TEST(DvdWindowPicture, ClicksLandOnThePictureWhereItIsDrawn) {
   testing::EnsureQtApp();
   const testing::ScopedSurfaceKind surface(SurfaceKind::Raster);
   NullHost host;
-  ClickClient client;
+  RecordingClient client;
   CDvdVideoWindow window(host, client);
   ShowWhitePicture(window);
   ASSERT_EQ(window.PictureSize(), QSize(720, 480));

@@ -17,6 +17,7 @@
 #include "player/playback/video/picture_mailbox.h"
 #include "player/playback/video/video_geometry.h"
 #include "player/playback/video/picture_views.h"
+#include "player/playback/video/tests/recording_owner.h"
 #include "player/playback/video/video_picture.h"
 #include "player/playback/video/video_window.h"
 #include "player/playback/video/video_window_owner.h"
@@ -31,15 +32,7 @@ namespace {
 
 using NullHost = testing::RecordingHost;
 
-class NullOwner : public VideoWindowOwner {
- public:
-  void OnWindowCommand(int) override {}
-  void OnPositionTimer() override {}
-  void OnGraphNotify() override {}
-  int EngineState() const override { return 2; }
-  int BalanceChoice() const override { return 0; }
-  bool IsStillImage() const override { return false; }
-};
+using NullOwner = RecordingOwner;
 
 void EnsureGst() {
   testing::EnsureQtApp();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/playback/video/context_menu.h"
+#include "player/playback/video/tests/recording_owner.h"
 #include "player/playback/video/video_window.h"
 #include "player/playback/video/video_window_owner.h"
 #include "player/shell/engine_api.h"
@@ -23,23 +24,6 @@ namespace solvanta {
 namespace {
 
 using RecordingHost = testing::MainDialogHost;
-
-class RecordingOwner : public VideoWindowOwner {
- public:
-  void OnWindowCommand(int command) override { commands.push_back(command); }
-  void OnPositionTimer() override { ++positionPolls; }
-  void OnGraphNotify() override { ++graphNotifies; }
-  int EngineState() const override { return state; }
-  int BalanceChoice() const override { return balance; }
-  bool IsStillImage() const override { return still; }
-
-  std::vector<int> commands;
-  int positionPolls = 0;
-  std::atomic<int> graphNotifies{0};
-  int state = 2;
-  int balance = 0;
-  bool still = false;
-};
 
 class VideoWindowTest : public ::testing::Test {
  protected:
