@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real player under Xvfb: with nothing open, then playing a clip
-# handed over by a second launch, then with its menu open. Checks what the
-# status fields say through the shell's log and keeps a screenshot of each.
+# handed over by a second launch, then clicking on its full-screen picture,
+# then with its menu open. Checks what the status fields say through the
+# shell's log and the main window's place above or below the picture, and
+# keeps a screenshot of each.
 #   playback_end_to_end.sh <solvanta binary> <screenshot folder>
 set -euo pipefail
 
@@ -37,8 +39,26 @@ wait_for_line "$log" "status ID_PLAYBACK_TIME = TIME: 00:00:03 / 00:00:[12][0-9]
 [[ $(grep -o "buttons: [a-z]*" "$log" | tail -n1) == "buttons: opened" ]] || fail "buttons not enabled"
 import -window root "$shots/playing.png"
 
-# A right click on the window's body opens the menu.
+# In full screen a click on the picture puts the main window out of sight,
+# the next one brings it back above the picture; m leaves full screen.
 read -r left top <<<"160 $((height - 250))"
+skin=$(pixel "$shots/nothing-open.png" $((left + 5)) $((top + 60)))
+press m
+sleep 1
+click 1000 200
+sleep 0.7
+screenshot "$shots/full-screen-click1.png"
+[[ $(pixel "$shots/full-screen-click1.png" $((left + 5)) $((top + 60))) != "$skin" ]] ||
+  fail "the first click left the main window over the picture"
+click 1000 200
+sleep 0.7
+screenshot "$shots/full-screen-click2.png"
+[[ $(pixel "$shots/full-screen-click2.png" $((left + 5)) $((top + 60))) == "$skin" ]] ||
+  fail "the second click did not bring the main window above the picture"
+press m
+sleep 1
+
+# A right click on the window's body opens the menu.
 xdotool mousemove $((left + 12)) $((top + 40)) click 3
 wait_for_line "$log" "open menu shown with 12 items" 50 || fail "no menu on a right click"
 sleep 0.5
@@ -55,4 +75,5 @@ xdotool key space
 wait_for_count "$log" "status ID_PLAYBACK_STATUS = NO FILE\$" 2 30 || fail "the space did not close the clip"
 
 kill -0 "$player_pid" || fail "the player ended"
-echo "screenshots: $shots/nothing-open.png $shots/playing.png $shots/menu.png"
+echo "screenshots: $shots/nothing-open.png $shots/playing.png $shots/full-screen-click1.png" \
+  "$shots/full-screen-click2.png $shots/menu.png"
