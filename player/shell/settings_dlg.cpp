@@ -17,6 +17,16 @@ namespace {
 // Edits keep at most this many characters, as the values are read.
 constexpr int kMaxDigits = 9;
 
+// The whole-number fields in the dialog's order, with the values they take:
+// a rate or distance of 0 or less would stall or reverse the engine.
+struct IntegerField {
+  const char* name;
+  int low;
+  int high;
+};
+constexpr IntegerField kIntegerFields[4] = {
+    {"Skip forward", 1, 600}, {"Skip backward", 1, 600}, {"Fast forward", 1, 4}, {"Fast backward", 1, 4}};
+
 // Two arrow buttons at an edit's right edge that step the whole number in
 // it within a range, the edit showing the value.
 class CSpinButtons : public QWidget {
@@ -54,9 +64,12 @@ class CSpinButtons : public QWidget {
   QToolButton* down_;
 };
 
-std::optional<QString> RangeWarning(const QString& what, int value, int low, int high) {
-  if (value >= low && value <= high) return std::nullopt;
-  return QStringLiteral("Please input %1 between %2 to %3").arg(what).arg(low).arg(high);
+std::optional<QString> RangeWarning(const IntegerField& field, int value) {
+  if (value >= field.low && value <= field.high) return std::nullopt;
+  return QStringLiteral("Please input %1 between %2 to %3")
+      .arg(QLatin1String(field.name))
+      .arg(field.low)
+      .arg(field.high);
 }
 
 }  // namespace
@@ -68,12 +81,9 @@ std::optional<QString> ReadSettingsInput(const SettingsDialogInput& input, Setti
   const int fastForward = integer(input.fastForward);
   const int fastBackward = integer(input.fastBackward);
   const auto slowForward = static_cast<float>(ParseCDecimal(input.slowForward.left(kMaxDigits).toLatin1()));
-  // A rate or distance of 0 or less would stall or reverse the engine.
-  for (const auto& warning : {RangeWarning(QStringLiteral("Skip forward"), skipForward, 1, 600),
-                              RangeWarning(QStringLiteral("Skip backward"), skipBackward, 1, 600),
-                              RangeWarning(QStringLiteral("Fast forward"), fastForward, 1, 4),
-                              RangeWarning(QStringLiteral("Fast backward"), fastBackward, 1, 4)}) {
-    if (warning) return warning;
+  const int values[4] = {skipForward, skipBackward, fastForward, fastBackward};
+  for (int i = 0; i < 4; ++i) {
+    if (auto warning = RangeWarning(kIntegerFields[i], values[i])) return warning;
   }
   // Written so that a text read as "nan" is refused too.
   if (!(slowForward >= 0.1f && slowForward <= 0.9f)) {
@@ -147,10 +157,9 @@ CSettingsDlg::CSettingsDlg(SettingsDialogData& values, QWidget* parent, Warn war
 
   fullScreen_->setChecked(data_.fullScreenOnPlay != 0);
   const int initial[4] = {data_.skipForward, data_.skipBackward, data_.fastForward, data_.fastBackward};
-  const int highs[4] = {600, 600, 4, 4};
   for (int i = 0; i < 4; ++i) {
     edits_[i]->setText(QString::number(initial[i]));
-    new CSpinButtons(*edits_[i], 1, highs[i], this);
+    new CSpinButtons(*edits_[i], kIntegerFields[i].low, kIntegerFields[i].high, this);
   }
   edits_[4]->setText(FormatRate(data_.slowForward));
   const QRect used = childrenRect();

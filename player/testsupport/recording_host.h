@@ -2,6 +2,7 @@
 // The main window as an engine or a video window sees it, for tests: it
 // records what is posted to it and typed into it.
 #include <QChar>
+#include <QDialog>
 #include <QString>
 #include <vector>
 
@@ -26,6 +27,13 @@ class RecordingHost : public EngineHost {
   int statusUpdates = 0;
   int prohibited = 0;
   QString chars;
+};
+
+// A host whose main window is a dialog, as the player's is: code under test
+// must never hide it (that ends a dialog's modal loop and so the program).
+struct MainDialogHost : RecordingHost {
+  MainDialogHost() { mainWindow = &main; }
+  QDialog main;
 };
 
 }  // namespace solvanta::testing

@@ -11,8 +11,11 @@
 # and the helpers below.
 # shellcheck shell=bash
 
+# fail MESSAGE: ends the script; the last lines of $fail_log follow the
+# message when that is set.
 fail() {
   echo "FAIL: $*" >&2
+  if [[ -n ${fail_log:-} && -f $fail_log ]]; then grep -v "^ALSA\|^AL lib" "$fail_log" | tail -n 30 >&2; fi
   exit 1
 }
 

@@ -36,15 +36,6 @@ QEvent::Type GraphNotifyEventType() {
 // for every DVD window of the process.
 int windowedClickToggle = 0;
 
-qint64 MonotonicMilliseconds() {
-  static QElapsedTimer started = [] {
-    QElapsedTimer timer;
-    timer.start();
-    return timer;
-  }();
-  return started.elapsed();
-}
-
 }  // namespace
 
 namespace {
@@ -112,7 +103,7 @@ CDvdVideoWindow::CDvdVideoWindow(EngineHost& host, DvdWindowClient& client)
       host_(host),
       client_(client),
       mailbox_(std::make_shared<PictureMailbox>(this)),
-      clock_(MonotonicMilliseconds) {
+      cursor_(this) {
   setObjectName(QStringLiteral("EventWindow"));
   setWindowTitle(QStringLiteral("Video Window"));
   QPalette black = palette();
@@ -203,7 +194,7 @@ void CDvdVideoWindow::ToggleFullScreen(std::optional<QSize> nativeVideoSize) {
       nativeVideoSize ? FullScreenPlacement(screenRect.size(), *nativeVideoSize, kFullScreenScale) : std::nullopt;
   fullScreenVideoRect_ = placement ? *placement : QRect(QPoint(0, 0), screenRect.size());
   PlaceView();
-  lastMouse_ = clock_();
+  cursor_.NoteActivity();
   cursorTimer_->start(kCursorTimerPeriodMs);
 }
 
@@ -214,7 +205,7 @@ void CDvdVideoWindow::LeaveFullScreen() {
   setGeometry(savedGeometry_);
   PlaceView();
   cursorTimer_->stop();
-  ShowCursor();
+  cursor_.Show();
   // The main window comes back into sight with the z-order the clicks gave it.
   if (QWidget* main = host_.MainWindow()) main->show();
   if (isVisible()) {
@@ -259,7 +250,7 @@ void CDvdVideoWindow::Detach() {
   mailbox_->Detach();
 }
 
-void CDvdVideoWindow::SetClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
+void CDvdVideoWindow::SetClock(std::function<qint64()> clock) { cursor_.SetClock(std::move(clock)); }
 
 void CDvdVideoWindow::PlaceView() {
   if (view_) view_->widget()->setGeometry(VideoRect());
@@ -350,18 +341,18 @@ std::optional<QPoint> CDvdVideoWindow::ToPicture(QPoint windowPoint) const {
 }
 
 void CDvdVideoWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (fullScreen_) NoteMouseActivity();
+  if (fullScreen_) cursor_.NoteActivity();
   if (!Reporting()) return;
   if (const std::optional<QPoint> point = ToPicture(event->position().toPoint())) client_.SelectAtPosition(*point);
 }
 
 void CDvdVideoWindow::mousePressEvent(QMouseEvent* event) {
-  if (fullScreen_) NoteMouseActivity();
+  if (fullScreen_) cursor_.NoteActivity();
   QWidget::mousePressEvent(event);
 }
 
 void CDvdVideoWindow::mouseReleaseEvent(QMouseEvent* event) {
-  if (fullScreen_) NoteMouseActivity();
+  if (fullScreen_) cursor_.NoteActivity();
   if (!Reporting()) return;
   if (event->button() == Qt::LeftButton) {
     const QPointer<CDvdVideoWindow> self = this;
@@ -394,51 +385,17 @@ void CDvdVideoWindow::ShowContextMenu(QPoint globalPos) {
   if (chosen && Reporting()) client_.OnWindowCommand(*chosen);
 }
 
-void CDvdVideoWindow::NoteMouseActivity() {
-  ShowCursor();
-  lastMouse_ = clock_();
-}
-
-void CDvdVideoWindow::ShowCursor() {
-  if (!cursorHidden_) return;
-  setCursor(Qt::ArrowCursor);
-  cursorHidden_ = false;
-}
-
 void CDvdVideoWindow::OnCursorTimer() {
-  if (fullScreen_ && !cursorHidden_ && clock_() - lastMouse_ > kCursorIdleMs) {
-    setCursor(Qt::BlankCursor);
-    cursorHidden_ = true;
-  }
+  if (fullScreen_) cursor_.HideIfIdle(cursor_.IdleMilliseconds());
 }
 
 void CDvdVideoWindow::ToggleWindowOrder() {
   QWidget* main = host_.MainWindow();
   if (!main) return;
-  if (fullScreen_) {
-    // The first click after entering full screen puts the main window out
-    // of sight behind the picture, the next one brings it back above it.
-    // Lowered rather than hidden: hiding the main dialog ends its loop.
-    if (stayOnTopToggle_ == 1) {
-      SetStaysOnTop(main, false);
-      main->lower();
-    } else {
-      SetStaysOnTop(main, true);
-      main->show();
-      main->raise();
-    }
-    stayOnTopToggle_ = stayOnTopToggle_ == 1 ? 0 : 1;
-    return;
-  }
-  if (windowedClickToggle == 0) {
-    SetStaysOnTop(main, true);
-    main->show();
-  } else {
-    SetStaysOnTop(main, false);
-    main->show();
-    raise();
-  }
-  windowedClickToggle = windowedClickToggle == 0 ? 1 : 0;
+  if (fullScreen_)
+    StepFullScreenOrder(main, stayOnTopToggle_);
+  else
+    StepWindowedOrder(main, this, windowedClickToggle, ShowMainWindow::kYes);
 }
 
 }  // namespace solvanta

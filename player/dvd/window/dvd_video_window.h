@@ -5,7 +5,6 @@
 // to the picture (1/2, 1/1, 2/1), and hands what the user does on the video
 // to the engine: the "DVDMENU" context menu's commands, Enter and the
 // arrows, hover and click in picture coordinates, and close.
-#include <QElapsedTimer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <set>
 
 #include "player/dvd/window/dvd_window_client.h"
+#include "player/playback/video/idle_cursor.h"
 
 class QTimer;
 
@@ -76,8 +76,6 @@ class CDvdVideoWindow : public QWidget, public DvdWindow {
  private:
   void TakeNewestPicture() const;
   void PlaceView();
-  void NoteMouseActivity();
-  void ShowCursor();
   void ToggleWindowOrder();
   std::optional<QPoint> ToPicture(QPoint windowPoint) const;
   bool Reporting() const { return !tornDown_; }
@@ -96,11 +94,9 @@ class CDvdVideoWindow : public QWidget, public DvdWindow {
   int stayOnTopToggle_ = 1;
   QRect savedGeometry_;
   QTimer* cursorTimer_ = nullptr;
-  bool cursorHidden_ = false;
+  IdleCursor cursor_;
   // Keys pressed in this window and not yet released.
   std::set<int> pressedKeys_;
-  std::function<qint64()> clock_;
-  qint64 lastMouse_ = 0;
 };
 
 }  // namespace solvanta

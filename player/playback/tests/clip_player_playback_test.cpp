@@ -4,12 +4,10 @@
 // the end of a clip, and bad input.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cmath>
 #include <ostream>
 #include <random>
@@ -69,14 +67,7 @@ class ClipPlaybackTest : public ::testing::Test {
   // until `done`.
   template <typename Done>
   bool RunUntil(int milliseconds, Done done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-      if (clock.elapsed() > milliseconds) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(10);
-    }
-    return true;
+    return testing::WaitFor(done, milliseconds);
   }
 
   // Number of the picture the window shows, from its grey level.

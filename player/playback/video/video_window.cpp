@@ -26,8 +26,6 @@ namespace {
 
 constexpr int kCommandFullScreen = 40016;
 constexpr int kCommandClose = 40047;
-// The cursor hides after this much idle time in full screen.
-constexpr qint64 kCursorIdleMs = 100000;
 
 QEvent::Type GraphNotifyEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -44,7 +42,8 @@ CVideoWindow::CVideoWindow(EngineHost& host, VideoWindowOwner& owner)
     : QWidget(nullptr, Qt::Window),
       host_(host),
       owner_(owner),
-      mailbox_(std::make_shared<PictureMailbox>(this)) {
+      mailbox_(std::make_shared<PictureMailbox>(this)),
+      cursor_(this) {
   setWindowTitle(QStringLiteral("Video Window"));
   setAttribute(Qt::WA_DeleteOnClose, false);
   QPalette black = palette();
@@ -170,7 +169,7 @@ void CVideoWindow::EnterFullScreen() {
   // moves nothing: cover the screen by hand as well.
   if (const QScreen* target = screen()) setGeometry(target->geometry());
   if (!still) {
-    NoteMouseActivity();
+    cursor_.NoteActivity();
     StartTimer(kCursorTimer, 50000);
   }
   Relayout();
@@ -184,7 +183,7 @@ void CVideoWindow::LeaveFullScreen() {
   setVisible(videoShown_);
   if (!still) {
     StopTimer(kCursorTimer);
-    ShowCursor();
+    cursor_.Show();
   }
   if (QWidget* main = host_.MainWindow()) {
     main->show();
@@ -195,7 +194,7 @@ void CVideoWindow::LeaveFullScreen() {
     raise();
     activateWindow();
   }
-  if (still) ShowCursor();
+  if (still) cursor_.Show();
   Relayout();
 }
 
@@ -243,10 +242,7 @@ void CVideoWindow::PostGraphNotify() { mailbox_->Post(GraphNotifyEventType()); }
 void CVideoWindow::OnTimer(int id) {
   switch (id) {
     case kCursorTimer:
-      if (fullScreen_ && MouseIdleMilliseconds() > kCursorIdleMs && !cursorHidden_) {
-        setCursor(Qt::BlankCursor);
-        cursorHidden_ = true;
-      }
+      if (fullScreen_) cursor_.HideIfIdle(MouseIdleMilliseconds());
       break;
     case kPositionTimer:
       owner_.OnPositionTimer();
@@ -352,28 +348,15 @@ void CVideoWindow::keyReleaseEvent(QKeyEvent* event) {
   QWidget::keyReleaseEvent(event);
 }
 
-void CVideoWindow::NoteMouseActivity() {
-  ShowCursor();
-  lastMouse_.start();
-}
-
-qint64 CVideoWindow::MouseIdleMilliseconds() const {
-  return lastMouse_.isValid() ? lastMouse_.elapsed() : 0;
-}
-
-void CVideoWindow::ShowCursor() {
-  if (!cursorHidden_) return;
-  setCursor(Qt::ArrowCursor);
-  cursorHidden_ = false;
-}
+qint64 CVideoWindow::MouseIdleMilliseconds() const { return cursor_.IdleMilliseconds(); }
 
 void CVideoWindow::mouseMoveEvent(QMouseEvent* event) {
-  if (fullScreen_) NoteMouseActivity();
+  if (fullScreen_) cursor_.NoteActivity();
   QWidget::mouseMoveEvent(event);
 }
 
 void CVideoWindow::mouseReleaseEvent(QMouseEvent* event) {
-  if (fullScreen_) NoteMouseActivity();
+  if (fullScreen_) cursor_.NoteActivity();
   if (event->button() == Qt::LeftButton) {
     ToggleZOrder();
   } else if (event->button() == Qt::RightButton) {
@@ -394,27 +377,10 @@ void CVideoWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 void CVideoWindow::ToggleZOrder() {
   QWidget* main = host_.MainWindow();
   if (!main) return;
-  if (fullScreen_) {
-    // The first click after entering full screen puts the main window out
-    // of sight behind the picture, the second shows it above the picture.
-    // It is lowered rather than hidden: hiding the main dialog ends its loop.
-    if (controlsToggle_ == 1) {
-      SetStaysOnTop(main, false);
-      main->lower();
-    } else {
-      SetStaysOnTop(main, true);
-      main->show();
-    }
-    controlsToggle_ = controlsToggle_ == 1 ? 0 : 1;
-    return;
-  }
-  if (windowedClickToggle == 0) {
-    SetStaysOnTop(main, true);
-  } else {
-    SetStaysOnTop(main, false);
-    raise();
-  }
-  windowedClickToggle = windowedClickToggle == 0 ? 1 : 0;
+  if (fullScreen_)
+    StepFullScreenOrder(main, controlsToggle_);
+  else
+    StepWindowedOrder(main, this, windowedClickToggle, ShowMainWindow::kNo);
 }
 
 void CVideoWindow::ShowContextMenu(QPoint globalPos) {

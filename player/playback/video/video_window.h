@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <QElapsedTimer>
 #include <QWidget>
 
 class QScrollBar;
@@ -16,6 +15,8 @@ class QTimer;
 #include <map>
 #include <memory>
 #include <optional>
+
+#include "player/playback/video/idle_cursor.h"
 
 typedef struct _GstElement GstElement;
 
@@ -99,8 +100,6 @@ class CVideoWindow : public QWidget {
   void Relayout();
   void ApplyStillLayout(const StillLayout& layout);
   void OnTimer(int id);
-  void NoteMouseActivity();
-  void ShowCursor();
   void ToggleZOrder();
   void ShowContextMenu(QPoint globalPos);
   QRect WorkArea() const;
@@ -127,9 +126,8 @@ class CVideoWindow : public QWidget {
   bool videoShown_ = false;
   bool fullScreen_ = false;
   int controlsToggle_ = 1;
-  bool cursorHidden_ = false;
+  IdleCursor cursor_;
   QRect savedGeometry_;
-  QElapsedTimer lastMouse_;
   std::map<int, QTimer*> timers_;
 };
 

@@ -18,4 +18,32 @@ QRect WorkAreaOf(const QWidget* main, const QWidget* fallback) {
   return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 738);
 }
 
+void StepFullScreenOrder(QWidget* main, int& toggle) {
+  if (toggle == 1) {
+    // Lowered rather than hidden: hiding the main dialog ends its loop.
+    SetStaysOnTop(main, false);
+    main->lower();
+  } else {
+    // Raised as well: without a window manager the always-on-top group
+    // alone does not restack a window that is already shown.
+    SetStaysOnTop(main, true);
+    main->show();
+    main->raise();
+  }
+  toggle = toggle == 1 ? 0 : 1;
+}
+
+void StepWindowedOrder(QWidget* main, QWidget* video, int& toggle, ShowMainWindow show) {
+  const bool showMain = show == ShowMainWindow::kYes;
+  if (toggle == 0) {
+    SetStaysOnTop(main, true);
+    if (showMain) main->show();
+  } else {
+    SetStaysOnTop(main, false);
+    if (showMain) main->show();
+    video->raise();
+  }
+  toggle = toggle == 0 ? 1 : 0;
+}
+
 }  // namespace solvanta

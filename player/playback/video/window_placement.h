@@ -15,4 +15,17 @@ void SetStaysOnTop(QWidget* window, bool onTop);
 // else of the primary screen; 1024 x 738 when there is no screen at all).
 QRect WorkAreaOf(const QWidget* main, const QWidget* fallback);
 
+// A left click on a full-screen video window: with `toggle` 1 the main window
+// goes out of sight behind the picture, with 0 it comes back above it. Then
+// `toggle` flips. The main window keeps its position and size.
+void StepFullScreenOrder(QWidget* main, int& toggle);
+
+// Whether a click outside full screen also shows the main window.
+enum class ShowMainWindow { kNo, kYes };
+
+// A left click on a video window outside full screen: with `toggle` 0 the
+// main window stays above every window, with 1 it leaves that group and
+// `video` comes to the top. Then `toggle` flips.
+void StepWindowedOrder(QWidget* main, QWidget* video, int& toggle, ShowMainWindow show);
+
 }  // namespace solvanta

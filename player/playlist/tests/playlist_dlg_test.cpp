@@ -11,18 +11,13 @@
 #include <QTest>
 
 #include "player/playlist/playlist_model.h"
+#include "player/playlist/tests/recording_playlist_host.h"
 #include "player/testsupport/qt_test_app.h"
 
 namespace solvanta {
 namespace {
 
-class FakeHost : public PlaylistHost {
- public:
-  void OpenEntry(const QString& entry) override { opened.append(entry); }
-  void CloseMedia() override { ++closes; }
-  QStringList opened;
-  int closes = 0;
-};
+using FakeHost = RecordingPlaylistHost;
 
 class PlaylistDlgTest : public ::testing::Test {
  protected:

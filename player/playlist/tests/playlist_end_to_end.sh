@@ -25,8 +25,7 @@ ffmpeg -loglevel error -f lavfi -i smptebars=size=176x144:rate=25 -t 2 -c:v mpeg
 list=$media/lists/list.m3u
 printf '#EXTM3U\r\n../clips/first.mpg\r\n# the second clip, by its full path\r\n%s\r\n' "$second" >"$list"
 
-printf '[Setup]\nbFirst=1\nmCurrentSkin=%s\n' "$bindir/skin/classic1.ini" \
-  >"$XDG_CONFIG_HOME/Kestrelvan/Solvanta.conf"
+settings bFirst=1 "mCurrentSkin=$bindir/skin/classic1.ini"
 
 openings() { grep -o 'opening: .*' "$1" | sed 's/^opening: //'; }
 

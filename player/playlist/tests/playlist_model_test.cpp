@@ -11,17 +11,12 @@
 #include <string>
 
 #include "player/playlist/m3u.h"
+#include "player/playlist/tests/recording_playlist_host.h"
 
 namespace solvanta {
 namespace {
 
-class FakeHost : public PlaylistHost {
- public:
-  void OpenEntry(const QString& entry) override { opened.append(entry); }
-  void CloseMedia() override { ++closes; }
-  QStringList opened;
-  int closes = 0;
-};
+using FakeHost = RecordingPlaylistHost;
 
 QStringList Entries(int n) {
   QStringList list;

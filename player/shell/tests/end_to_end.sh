@@ -19,27 +19,23 @@ clip="$work/media/a clip.mpg"
 : >"$work/media/sub/b.mpg"
 
 for skin in classic1 small; do
-  printf '[Setup]\nbFirst=1\nmCurrentSkin=%s\n' "$bindir/skin/$skin.ini" \
-    >"$XDG_CONFIG_HOME/Kestrelvan/Solvanta.conf"
+  settings bFirst=1 "mCurrentSkin=$bindir/skin/$skin.ini"
   log=$work/$skin.log
-  "$player" >"$log" 2>&1 &
-  first=$!
-  pids+=("$first")
-  wait_for_line "$log" "first instance listening" 50 || fail "$skin: the player did not start: $(cat "$log")"
+  start_player "$player" "$log"
+  first=$player_pid
   # The window starts at (160, bottom - 250), shaped by its mask: its corner
   # pixel shows the black root window, its body the skin, and the lit area
   # matches the mask's.
   read -r left top <<<"160 $((480 - 250))"
-  pixel() { convert "$shots/$skin.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:; }
   for _ in $(seq 40); do  # until the window is mapped and painted
     import -window root "$shots/$skin.png"
-    [[ $(pixel $((left + 30)) $((top + 30))) != 0,0,0 ]] && break
+    [[ $(pixel "$shots/$skin.png" $((left + 30)) $((top + 30))) != 0,0,0 ]] && break
     sleep 0.1
   done
   sleep 0.3
   import -window root "$shots/$skin.png"
-  [[ $(pixel "$left" "$top") == 0,0,0 ]] || fail "$skin: the window's corner is not cut away"
-  [[ $(pixel $((left + 30)) $((top + 30))) != 0,0,0 ]] || fail "$skin: no skin at the window's body"
+  [[ $(pixel "$shots/$skin.png" "$left" "$top") == 0,0,0 ]] || fail "$skin: the window's corner is not cut away"
+  [[ $(pixel "$shots/$skin.png" $((left + 30)) $((top + 30))) != 0,0,0 ]] || fail "$skin: no skin at the window's body"
   lit=$(convert "$shots/$skin.png" -colorspace Gray -threshold 1% -format '%[fx:mean*w*h]' info:)
   opaque=$(convert "$bindir/skin/${skin}_mask.png" -colorspace Gray -negate -threshold 50% -format '%[fx:mean*w*h]' info:)
   awk -v a="$lit" -v b="$opaque" 'BEGIN { exit !(a > 0.97 * b && a < 1.03 * b) }' ||
@@ -63,7 +59,6 @@ for skin in classic1 small; do
   (( $(grep -c "hand-off received" "$log") == 3 )) || fail "$skin: plain second launch not received"
   kill -0 "$first" || fail "$skin: the first player ended"
 
-  kill "$first"
-  wait "$first" 2>/dev/null || true
+  stop_player
   echo "$skin: screenshot $shots/$skin.png, second launch ended after ${elapsed_ms} ms"
 done

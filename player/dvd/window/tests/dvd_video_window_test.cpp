@@ -17,37 +17,14 @@
 #include <vector>
 
 #include "player/shell/engine_api.h"
+#include "player/dvd/window/tests/recording_client.h"
 #include "player/testsupport/qt_test_app.h"
 #include "player/testsupport/recording_host.h"
 
 namespace solvanta {
 namespace {
 
-// The player's main window is a dialog in its modal loop: hiding it would
-// end the program.
-struct RecordingHost : testing::RecordingHost {
-  RecordingHost() { mainWindow = &main; }
-  QDialog main;
-};
-
-class RecordingClient : public DvdWindowClient {
- public:
-  void OnWindowCommand(int command) override { commands.push_back(command); }
-  void OnNavigationKey(DvdNavigationKey key) override { keys.push_back(key); }
-  void SelectAtPosition(QPoint point) override { selected.push_back(point); }
-  void ActivateAtPosition(QPoint point) override { activated.push_back(point); }
-  void OnCloseRequested() override { ++closes; }
-  void OnGraphNotify() override { ++notifies; }
-  DvdMenuSnapshot MenuSnapshot() const override { return snapshot; }
-
-  std::vector<int> commands;
-  std::vector<DvdNavigationKey> keys;
-  std::vector<QPoint> selected;
-  std::vector<QPoint> activated;
-  int closes = 0;
-  std::atomic<int> notifies{0};
-  DvdMenuSnapshot snapshot;
-};
+using RecordingHost = testing::MainDialogHost;
 
 // A 4:3 NTSC picture (720 x 480 pixels shown 640 x 480) without a pipeline.
 class TestWindow : public CDvdVideoWindow {

@@ -10,53 +10,27 @@
 #include <vector>
 
 #include "player/dvd/window/dvd_video_window.h"
+#include "player/dvd/window/tests/recording_client.h"
 #include "player/playback/video/picture_views.h"
 #include "player/shell/engine_api.h"
+#include "player/testsupport/gst_pipeline.h"
 #include "player/testsupport/qt_test_app.h"
 #include "player/testsupport/recording_host.h"
+#include "player/testsupport/scoped_surface_kind.h"
 
 namespace solvanta {
 namespace {
 
 using NullHost = testing::RecordingHost;
 
-class ClickClient : public DvdWindowClient {
- public:
-  void OnWindowCommand(int) override {}
-  void OnNavigationKey(DvdNavigationKey) override {}
-  void SelectAtPosition(QPoint point) override { selected.push_back(point); }
-  void ActivateAtPosition(QPoint) override {}
-  void OnCloseRequested() override {}
-  void OnGraphNotify() override {}
-  DvdMenuSnapshot MenuSnapshot() const override { return {}; }
-  std::vector<QPoint> selected;
-};
-
 // One white 720 x 480 picture with the pixel aspect of 4:3 NTSC (8/9): it is
 // shown 640 x 480 wide, so every window size shows black bars beside it.
 void ShowWhitePicture(CDvdVideoWindow& window) {
   gst_init(nullptr, nullptr);
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(
+  testing::PlayIntoSink(
       "videotestsrc num-buffers=1 pattern=white ! "
       "video/x-raw,format=I420,width=720,height=480,pixel-aspect-ratio=8/9 ! identity name=out",
-      &error);
-  ASSERT_TRUE(pipeline) << (error ? error->message : "");
-  GstElement* sink = window.CreateVideoSink();
-  gst_bin_add(GST_BIN(pipeline), sink);
-  GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  ASSERT_TRUE(gst_element_link(last, sink));
-  gst_object_unref(last);
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message =
-      gst_bus_timed_pop_filtered(bus, 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  ASSERT_TRUE(message);
-  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
-  gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
+      window.CreateVideoSink());
 }
 
 bool IsWhite(const QImage& image, QPoint p) { return qGray(image.pixel(p)) > 200; }
@@ -75,9 +49,9 @@ std::pair<int, int> WhiteSpan(const QImage& image, int y) {
 
 TEST(DvdWindowPicture, ClicksLandOnThePictureWhereItIsDrawn) {
   testing::EnsureQtApp();
-  OverrideSurfaceKind(SurfaceKind::Raster);
+  const testing::ScopedSurfaceKind surface(SurfaceKind::Raster);
   NullHost host;
-  ClickClient client;
+  RecordingClient client;
   CDvdVideoWindow window(host, client);
   ShowWhitePicture(window);
   ASSERT_EQ(window.PictureSize(), QSize(720, 480));
@@ -119,7 +93,6 @@ TEST(DvdWindowPicture, ClicksLandOnThePictureWhereItIsDrawn) {
     EXPECT_NEAR(client.selected[0].y(), 240, 2);
     window.LeaveFullScreen();
   }
-  OverrideSurfaceKind(std::nullopt);
 }
 
 }  // namespace

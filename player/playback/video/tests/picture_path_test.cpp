@@ -17,55 +17,30 @@
 #include "player/playback/video/picture_mailbox.h"
 #include "player/playback/video/video_geometry.h"
 #include "player/playback/video/picture_views.h"
+#include "player/playback/video/tests/recording_owner.h"
 #include "player/playback/video/video_picture.h"
 #include "player/playback/video/video_window.h"
 #include "player/playback/video/video_window_owner.h"
 #include "player/shell/engine_api.h"
+#include "player/testsupport/gst_pipeline.h"
 #include "player/testsupport/qt_test_app.h"
 #include "player/testsupport/recording_host.h"
+#include "player/testsupport/scoped_surface_kind.h"
 
 namespace solvanta {
 namespace {
 
 using NullHost = testing::RecordingHost;
 
-class NullOwner : public VideoWindowOwner {
- public:
-  void OnWindowCommand(int) override {}
-  void OnPositionTimer() override {}
-  void OnGraphNotify() override {}
-  int EngineState() const override { return 2; }
-  int BalanceChoice() const override { return 0; }
-  bool IsStillImage() const override { return false; }
-};
+using NullOwner = RecordingOwner;
 
 void EnsureGst() {
   testing::EnsureQtApp();
   gst_init(nullptr, nullptr);
 }
 
-// Runs `description` (ending in a link to the element named "out") into the
-// window's sink until end of stream.
 void RunInto(CVideoWindow& window, const char* description) {
-  GError* error = nullptr;
-  GstElement* pipeline = gst_parse_launch(description, &error);
-  ASSERT_TRUE(pipeline) << (error ? error->message : "");
-  GstElement* sink = window.CreateVideoSink();
-  ASSERT_TRUE(sink);
-  gst_bin_add(GST_BIN(pipeline), sink);
-  GstElement* last = gst_bin_get_by_name(GST_BIN(pipeline), "out");
-  ASSERT_TRUE(gst_element_link(last, sink));
-  gst_object_unref(last);
-  gst_element_set_state(pipeline, GST_STATE_PLAYING);
-  GstBus* bus = gst_element_get_bus(pipeline);
-  GstMessage* message = gst_bus_timed_pop_filtered(
-      bus, 10 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-  ASSERT_TRUE(message);
-  EXPECT_EQ(GST_MESSAGE_TYPE(message), GST_MESSAGE_EOS);
-  gst_message_unref(message);
-  gst_object_unref(bus);
-  gst_element_set_state(pipeline, GST_STATE_NULL);
-  gst_object_unref(pipeline);
+  testing::PlayIntoSink(description, window.CreateVideoSink());
 }
 
 void ExpectColour(const QImage& image, QColor expected, int tolerance = 6) {
@@ -119,7 +94,7 @@ TEST(PicturePath, Yuy2AndI420ReachTheWindowWithTheirAspectAndColours) {
 // Shows the pictures of `cases` in a window drawing through `kind` and checks
 // the colours on screen.
 void ExpectShownColours(SurfaceKind kind) {
-  OverrideSurfaceKind(kind);
+  const testing::ScopedSurfaceKind surface(kind);
   struct Case {
     const char* caps;
     QColor colour;
@@ -145,7 +120,6 @@ void ExpectShownColours(SurfaceKind kind) {
     QTest::qWait(50);
     ExpectColour(window.grab().toImage(), c.colour, 8);
   }
-  OverrideSurfaceKind(std::nullopt);
 }
 
 TEST(PicturePath, RasterViewShowsThePicture) {
@@ -157,7 +131,7 @@ TEST(PicturePath, RasterViewShowsThePicture) {
 // converts into) with black bars beside a picture narrower than the window.
 TEST(PicturePath, RasterViewDrawsThePictureBetweenBars) {
   EnsureGst();
-  OverrideSurfaceKind(SurfaceKind::Raster);
+  const testing::ScopedSurfaceKind surface(SurfaceKind::Raster);
   NullHost host;
   NullOwner owner;
   CVideoWindow window(host, owner);
@@ -178,7 +152,6 @@ TEST(PicturePath, RasterViewDrawsThePictureBetweenBars) {
     EXPECT_GT(got.green(), 245) << p.x() << "," << p.y();
     EXPECT_LT(got.blue(), 10) << p.x() << "," << p.y();
   }
-  OverrideSurfaceKind(std::nullopt);
 }
 
 // Needs a display with OpenGL (run under Xvfb by its own ctest entry).
@@ -190,7 +163,7 @@ TEST(PicturePath, OpenGlViewConvertsInItsShader) {
 
 TEST(PicturePath, FullScreenMagnifiesUpToTenTimesCentredAndEscapeComesBack) {
   EnsureGst();
-  OverrideSurfaceKind(SurfaceKind::Raster);
+  const testing::ScopedSurfaceKind surface(SurfaceKind::Raster);
   NullHost host;
   NullOwner owner;
   CVideoWindow window(host, owner);
@@ -210,7 +183,6 @@ TEST(PicturePath, FullScreenMagnifiesUpToTenTimesCentredAndEscapeComesBack) {
   QTest::keyRelease(&window, Qt::Key_Escape);
   EXPECT_FALSE(window.IsFullScreen());
   EXPECT_EQ(window.geometry(), windowed);
-  OverrideSurfaceKind(std::nullopt);
 }
 
 TEST(PicturePath, CaptureWritesABitmapThatImageMagickReadsAtTheVideoSize) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "player/playback/video/context_menu.h"
+#include "player/playback/video/tests/recording_owner.h"
 #include "player/playback/video/video_window.h"
 #include "player/playback/video/video_window_owner.h"
 #include "player/shell/engine_api.h"
@@ -22,29 +23,7 @@
 namespace solvanta {
 namespace {
 
-// The player's main window is a dialog in its modal loop: hiding it would
-// end the program.
-struct RecordingHost : testing::RecordingHost {
-  RecordingHost() { mainWindow = &main; }
-  QDialog main;
-};
-
-class RecordingOwner : public VideoWindowOwner {
- public:
-  void OnWindowCommand(int command) override { commands.push_back(command); }
-  void OnPositionTimer() override { ++positionPolls; }
-  void OnGraphNotify() override { ++graphNotifies; }
-  int EngineState() const override { return state; }
-  int BalanceChoice() const override { return balance; }
-  bool IsStillImage() const override { return still; }
-
-  std::vector<int> commands;
-  int positionPolls = 0;
-  std::atomic<int> graphNotifies{0};
-  int state = 2;
-  int balance = 0;
-  bool still = false;
-};
+using RecordingHost = testing::MainDialogHost;
 
 class VideoWindowTest : public ::testing::Test {
  protected:
