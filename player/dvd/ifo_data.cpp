@@ -194,8 +194,13 @@ bool IfoTablesInside(dvd_reader_t* dvd, int titleSet, std::string* error) {
     const uint64_t start = uint64_t{Be32(bytes, table.offset)} * 2048;
     if (start == 0) continue;
     if (start + 8 > size) return fail("a table lies outside it");
-    if (table.lastByteAt >= 0 && start + Be32(bytes, start + static_cast<size_t>(table.lastByteAt)) + 1 > size)
-      return fail("a table runs past its end");
+    if (table.lastByteAt >= 0) {
+      const uint64_t lastByte = Be32(bytes, start + static_cast<size_t>(table.lastByteAt));
+      // The header ends with the last-byte field; libdvdread sizes the
+      // entries as the table less its header, which must not be negative.
+      if (lastByte + 1 < static_cast<uint64_t>(table.lastByteAt) + 4) return fail("a table ends inside its header");
+      if (start + lastByte + 1 > size) return fail("a table runs past its end");
+    }
   }
   // libdvdread follows the offsets inside the program chain tables without
   // checking them against the tables either.

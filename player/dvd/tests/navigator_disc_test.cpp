@@ -524,6 +524,9 @@ TEST(BrokenDisc, DamagedMenuAndChapterTablesAreRefusedBeforeTheLibrariesReadThem
       {"chapter table", {{0x816, 0x11}, {0x919, 0xa3}, {0x2183, 0x19}}},
       {"chapter table",
        {{0x572, 0x20}, {0x817, 0x29}, {0x93d, 0x70}, {0x1499, 0x02}, {0x1bb3, 0x10}, {0x2633, 0x6a}, {0x31ac, 0x51}}},
+      // The VOBU address map (sector 8) saying it ends at its first byte:
+      // libdvdread asked for 2^64 - 3 bytes for its entries.
+      {"ends inside its header", {{0x4003, 0x00}}},
   };
   for (const auto& c : cases) {
     DiscCopy copy("menus");
