@@ -32,6 +32,12 @@ bool WriteFile(const std::filesystem::path& path, const uint8_t* data, size_t si
 
 }  // namespace
 
+// libdvdread 6.1 leaks a table's partial reads when a later check of the
+// same table fails (the attribute table above all); the player opens each
+// disc once, so only this target's millions of opens notice.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdvdread.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace solvanta::dvd;
   if (size < 4) return 0;
