@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include <dvdread/dvd_reader.h>
 
@@ -43,8 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;
   const size_t managerSize = static_cast<size_t>(data[0]) << 24 | data[1] << 16 | data[2] << 8 | data[3];
   if (managerSize > size - 4) return 0;
-  static const std::filesystem::path disc =
-      std::filesystem::temp_directory_path() / ("dvd_ifo_fuzz_" + std::to_string(getpid()));
+  // One disc folder per process, removed when the process ends.
+  static const struct DiscFolder {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("dvd_ifo_fuzz_" + std::to_string(getpid()));
+    ~DiscFolder() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } folderOfDisc;
+  const std::filesystem::path& disc = folderOfDisc.path;
   const std::filesystem::path folder = disc / "VIDEO_TS";
   std::filesystem::create_directories(folder);
   if (!WriteFile(folder / "VIDEO_TS.IFO", data + 4, managerSize) ||
