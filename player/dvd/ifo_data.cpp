@@ -2,6 +2,7 @@
 
 #include <dvdread/ifo_read.h>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -234,7 +235,14 @@ DiscLayout ProbeLayout(dvd_reader_t* dvd) {
   } else {
     layout.readable = true;
     layout.titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
-    for (int set = 1; set <= layout.titleSets && layout.readable; ++set) {
+    // A title may name a title set beyond the manager's count; the libraries
+    // open that one as readily, so it is checked too.
+    int lastSet = layout.titleSets;
+    if (vmg->tt_srpt->title) {
+      for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t)
+        lastSet = std::max<int>(lastSet, vmg->tt_srpt->title[t].title_set_nr);
+    }
+    for (int set = 1; set <= lastSet && layout.readable; ++set) {
       layout.readable = IfoTablesInside(dvd, set, &layout.error);
     }
     layout.titles = vmg->tt_srpt->nr_of_srpts;
