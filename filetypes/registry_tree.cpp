@@ -12,12 +12,13 @@ constexpr int kVersion = 1;
 
 QString Fold(const QString& name) { return name.toCaseFolded(); }
 
-// A key path's parts; an empty part (leading, trailing or doubled '\') makes
-// the path invalid.
+// A key path's parts; an empty part (leading, trailing or doubled '\'), an
+// overlong one or more than kMaxKeyDepth of them make the path invalid.
 std::optional<QStringList> Split(const QString& key) {
+  if (key.count(QLatin1Char('\\')) >= CRegistryTree::kMaxKeyDepth) return std::nullopt;
   QStringList parts = key.split(QLatin1Char('\\'));
   for (const QString& part : parts) {
-    if (part.isEmpty()) return std::nullopt;
+    if (part.isEmpty() || part.size() > CRegistryTree::kMaxKeyNameChars) return std::nullopt;
   }
   return parts;
 }

@@ -11,6 +11,13 @@ namespace solvanta {
 
 class CRegistryTree : public IAssociationStore {
  public:
+  // Keys nest at most this deep and their names are at most this long, as
+  // in the registry; other paths are refused like malformed ones, so that no
+  // store (a damaged file included) grows deeper than it can be walked and
+  // written.
+  static constexpr qsizetype kMaxKeyDepth = 512;
+  static constexpr qsizetype kMaxKeyNameChars = 255;
+
   CRegistryTree();
   CRegistryTree(const CRegistryTree& other);
   CRegistryTree& operator=(const CRegistryTree& other);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include "filetypes/registry_tree.h"
 
 namespace solvanta {
@@ -44,6 +46,27 @@ TEST(RegistryTreeTest, MalformedKeyPathsAreRefused) {
     EXPECT_FALSE(tree.CreateKey(key)) << key;
     EXPECT_FALSE(tree.KeyExists(key)) << key;
   }
+}
+
+TEST(RegistryTreeTest, KeysNestAtMostTheRegistrysDepthWithNamesOfItsLength) {
+  const auto path = [](qsizetype depth) {
+    QStringList parts(depth, QStringLiteral("k"));
+    return parts.join(QLatin1Char('\\'));
+  };
+  CRegistryTree tree;
+  EXPECT_TRUE(tree.CreateKey(path(CRegistryTree::kMaxKeyDepth)));
+  EXPECT_TRUE(tree.KeyExists(path(CRegistryTree::kMaxKeyDepth)));
+  EXPECT_FALSE(tree.CreateKey(path(CRegistryTree::kMaxKeyDepth + 1)));
+  EXPECT_TRUE(tree.CreateKey(QString(CRegistryTree::kMaxKeyNameChars, u'n')));
+  EXPECT_FALSE(tree.CreateKey(QStringLiteral("a\\") + QString(CRegistryTree::kMaxKeyNameChars + 1, u'n')));
+  // A damaged store naming a key thousands deep is refused whole, not
+  // written out level by level until the stack or the memory runs out.
+  const QByteArray store = "{\"format\":\"solvanta-file-types\",\"version\":1,\"keys\":{\"" +
+                           path(20000).replace(QLatin1Char('\\'), QLatin1String("\\\\")).toUtf8() + "\":{}}}";
+  CRegistryTree parsed;
+  EXPECT_FALSE(parsed.Parse(store));
+  EXPECT_TRUE(parsed.Parse(tree.Serialize()));
+  EXPECT_EQ(parsed.Serialize(), tree.Serialize());
 }
 
 TEST(RegistryTreeTest, SerializeAndParseRoundTripExactly) {

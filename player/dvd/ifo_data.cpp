@@ -2,6 +2,7 @@
 
 #include <dvdread/ifo_read.h>
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -194,8 +195,13 @@ bool IfoTablesInside(dvd_reader_t* dvd, int titleSet, std::string* error) {
     const uint64_t start = uint64_t{Be32(bytes, table.offset)} * 2048;
     if (start == 0) continue;
     if (start + 8 > size) return fail("a table lies outside it");
-    if (table.lastByteAt >= 0 && start + Be32(bytes, start + static_cast<size_t>(table.lastByteAt)) + 1 > size)
-      return fail("a table runs past its end");
+    if (table.lastByteAt >= 0) {
+      const uint64_t lastByte = Be32(bytes, start + static_cast<size_t>(table.lastByteAt));
+      // The header ends with the last-byte field; libdvdread sizes the
+      // entries as the table less its header, which must not be negative.
+      if (lastByte + 1 < static_cast<uint64_t>(table.lastByteAt) + 4) return fail("a table ends inside its header");
+      if (start + lastByte + 1 > size) return fail("a table runs past its end");
+    }
   }
   // libdvdread follows the offsets inside the program chain tables without
   // checking them against the tables either.
@@ -229,7 +235,14 @@ DiscLayout ProbeLayout(dvd_reader_t* dvd) {
   } else {
     layout.readable = true;
     layout.titleSets = vmg->vmgi_mat ? vmg->vmgi_mat->vmg_nr_of_title_sets : 0;
-    for (int set = 1; set <= layout.titleSets && layout.readable; ++set) {
+    // A title may name a title set beyond the manager's count; the libraries
+    // open that one as readily, so it is checked too.
+    int lastSet = layout.titleSets;
+    if (vmg->tt_srpt->title) {
+      for (int t = 0; t < vmg->tt_srpt->nr_of_srpts; ++t)
+        lastSet = std::max<int>(lastSet, vmg->tt_srpt->title[t].title_set_nr);
+    }
+    for (int set = 1; set <= lastSet && layout.readable; ++set) {
       layout.readable = IfoTablesInside(dvd, set, &layout.error);
     }
     layout.titles = vmg->tt_srpt->nr_of_srpts;

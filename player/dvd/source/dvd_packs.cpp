@@ -159,9 +159,11 @@ std::optional<dsi_t> ReadDsi(std::span<const uint8_t> b) {
   const std::size_t end = at + 6 + (static_cast<std::size_t>(b[at + 4]) << 8 | b[at + 5]);
   // The DSI's fields take 1017 bytes; a packet cut short is no DSI.
   if (end > b.size() || end < at + 7 + 1017) return std::nullopt;
+  // A packet longer than the DSI (the PCI packet before it cut short) holds
+  // nothing more that is read.
   std::array<uint8_t, 1024> raw{};
-  std::copy(b.begin() + static_cast<std::ptrdiff_t>(at + 7), b.begin() + static_cast<std::ptrdiff_t>(end),
-            raw.begin());
+  const std::size_t copied = std::min(end - (at + 7), raw.size());
+  std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(at + 7), copied, raw.begin());
   dsi_t dsi{};
   navRead_DSI(&dsi, raw.data());
   return dsi;

@@ -524,6 +524,9 @@ TEST(BrokenDisc, DamagedMenuAndChapterTablesAreRefusedBeforeTheLibrariesReadThem
       {"chapter table", {{0x816, 0x11}, {0x919, 0xa3}, {0x2183, 0x19}}},
       {"chapter table",
        {{0x572, 0x20}, {0x817, 0x29}, {0x93d, 0x70}, {0x1499, 0x02}, {0x1bb3, 0x10}, {0x2633, 0x6a}, {0x31ac, 0x51}}},
+      // The VOBU address map (sector 8) saying it ends at its first byte:
+      // libdvdread asked for 2^64 - 3 bytes for its entries.
+      {"ends inside its header", {{0x4003, 0x00}}},
   };
   for (const auto& c : cases) {
     DiscCopy copy("menus");
@@ -535,6 +538,27 @@ TEST(BrokenDisc, DamagedMenuAndChapterTablesAreRefusedBeforeTheLibrariesReadThem
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
     PlayBrokenDisc(copy.path(), c.reason);
   }
+}
+
+// The video manager counting no title sets while its title table names
+// title set 1, whose menu table is damaged: the set was opened unchecked and
+// playing crashed inside libdvdread.
+TEST(BrokenDisc, TitleSetsNamedBeyondTheManagersCountAreCheckedToo) {
+  DiscCopy copy("menus");
+  auto manager = copy.Read("VIDEO_TS");
+  manager.at(0x3E) = 0;
+  manager.at(0x3F) = 0;
+  copy.Write("VIDEO_TS", manager);
+  auto titleSet = copy.Read("VTS_01_0");
+  const std::pair<size_t, uint8_t> damage[] = {{0x13c3, 0xa0}, {0x1801, 0xba}, {0x19f1, 0x52}, {0x272e, 0x60},
+                                               {0x2c58, 0xf5}, {0x2de3, 0xf1}, {0x2e6e, 0x18}, {0x3213, 0x69},
+                                               {0x391d, 0xf9}, {0x3b5c, 0x0f}};
+  for (const auto& [at, value] : damage) titleSet.at(at) = value;
+  copy.Write("VTS_01_0", titleSet);
+  std::string error;
+  EXPECT_FALSE(OpenNavigator(copy.path(), &error));
+  EXPECT_NE(error.find("title set 1 is damaged"), std::string::npos) << error;
+  PlayBrokenDisc(copy.path(), "title set beyond the count");
 }
 
 TEST(BrokenDisc, TruncatedVideoFileEndsReadingWithAReason) {

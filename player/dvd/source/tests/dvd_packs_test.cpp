@@ -136,6 +136,34 @@ TEST(DvdPacks, BrokenPacksAreRefused) {
   EXPECT_FALSE(ReadPci(Pack(0xE0)));
 }
 
+// A navigation pack whose PCI packet is `pciLength` bytes and whose DSI
+// packet fills the rest of the pack; the DSI names `lbn` as its own sector.
+std::vector<uint8_t> NavPack(std::size_t pciLength, uint32_t lbn) {
+  std::vector<uint8_t> b = Pack(0xBF);
+  const std::size_t pci = 14;
+  b[pci + 4] = static_cast<uint8_t>(pciLength >> 8);
+  b[pci + 5] = static_cast<uint8_t>(pciLength);
+  b[pci + 6] = 0x00;
+  const std::size_t dsi = pci + 6 + pciLength;
+  const std::size_t dsiLength = b.size() - dsi - 6;
+  const uint8_t header[] = {0, 0, 1, 0xBF, static_cast<uint8_t>(dsiLength >> 8), static_cast<uint8_t>(dsiLength), 0x01};
+  std::copy(std::begin(header), std::end(header), b.begin() + static_cast<std::ptrdiff_t>(dsi));
+  for (int i = 0; i < 4; ++i) b[dsi + 7 + 4 + static_cast<std::size_t>(i)] = static_cast<uint8_t>(lbn >> (24 - 8 * i));
+  return b;
+}
+
+TEST(DvdPacks, DsiIsReadFromPacketsOfAnyLengthInThePack) {
+  // Without a system header, or with a PCI packet cut short, the DSI packet
+  // runs longer than the DSI's fields; nothing past them is read.
+  for (const std::size_t pciLength : {980u, 900u, 10u}) {
+    SCOPED_TRACE(pciLength);
+    const std::optional<dsi_t> dsi = ReadDsi(NavPack(pciLength, 0x12345));
+    ASSERT_TRUE(dsi);
+    EXPECT_EQ(dsi->dsi_gi.nv_pck_lbn, 0x12345u);
+  }
+  EXPECT_FALSE(ReadDsi(Pack(0xE0)));
+}
+
 pci_t MenuPci() {
   pci_t pci{};
   pci.pci_gi.vobu_s_ptm = 1000;
