@@ -17,6 +17,11 @@ namespace solvanta::graph {
 namespace {
 
 constexpr gint64 kNsPer100ns = 100;
+// playsink's queue in front of the video sink, and how long the start of
+// playback waits for the decoder to fill it.
+constexpr const char* kPictureQueueName = "vqueue";
+constexpr int kPicturesAheadTimeoutMs = 1000;
+constexpr gulong kPicturesAheadPollUs = 2000;
 
 // An element's name as the graph names it by default: its factory's name
 // and a number.
@@ -78,6 +83,21 @@ void ForEachElement(GstElement* bin, Visit visit) {
   }
   g_value_unset(&item);
   gst_iterator_free(it);
+}
+
+// Kovalmo already filters the combing out of interlaced frames; playbin's
+// own deinterlacer on top would turn each frame into two field pictures,
+// doubling the picture rate and the work per frame, and make a frame step
+// move by a field.
+void KeepFramesWhole(GstElement* playbin) {
+  GParamSpec* spec = g_object_class_find_property(G_OBJECT_GET_CLASS(playbin), "flags");
+  if (spec == nullptr || !G_IS_PARAM_SPEC_FLAGS(spec)) return;
+  const GFlagsValue* deinterlace =
+      g_flags_get_value_by_nick(G_PARAM_SPEC_FLAGS(spec)->flags_class, "deinterlace");
+  if (deinterlace == nullptr) return;
+  guint flags = 0;
+  g_object_get(playbin, "flags", &flags, nullptr);
+  g_object_set(playbin, "flags", flags & ~deinterlace->value, nullptr);
 }
 
 // The audio sink: audioconvert ! stereo ! audiopanorama ! sink. The
@@ -194,6 +214,7 @@ Result PlaybinGraph::Build(const QString& pathOrUrl) {
   }
   gst_object_ref_sink(playbin_);
   g_object_set(playbin_, "uri", uri.constData(), nullptr);
+  KeepFramesWhole(playbin_);
   if (videoSink_ != nullptr) {
     g_object_set(playbin_, "video-sink", videoSink_, nullptr);
     videoSinkPad_ = gst_element_get_static_pad(videoSink_, "sink");
@@ -286,8 +307,42 @@ Result PlaybinGraph::WaitForState(int timeoutMs) {
   return kOk;
 }
 
+// The video sink prerolls on the first decoded picture, so a clock started
+// then finds the decoder with nothing ready beyond it: the first decodes of
+// a clip (buffers touched for the first time, threads starting, the window
+// being mapped and painted on a busy machine) then make the next pictures
+// late, and the lateness reports make the decoder skip the rest of a group
+// of pictures. Before the clock starts, wait (bounded) until the decoder has
+// filled playsink's picture queue, or the stream has ended.
+void PlaybinGraph::WaitForPicturesAhead() const {
+  if (!hasVideo_ || live_) return;
+  GstState state = GST_STATE_NULL;
+  gst_element_get_state(playbin_, &state, nullptr, 0);
+  if (state != GST_STATE_PAUSED) return;
+  GstElement* queue = gst_bin_get_by_name(GST_BIN(playbin_), kPictureQueueName);
+  if (queue == nullptr) return;
+  GstPad* input = gst_element_get_static_pad(queue, "sink");
+  guint capacity = 0;
+  g_object_get(queue, "max-size-buffers", &capacity, nullptr);
+  const gint64 deadline = g_get_monotonic_time() + gint64{kPicturesAheadTimeoutMs} * 1000;
+  while (input != nullptr && capacity > 0 && !GST_PAD_IS_EOS(input) &&
+         g_get_monotonic_time() < deadline) {
+    guint queued = 0;
+    g_object_get(queue, "current-level-buffers", &queued, nullptr);
+    if (queued >= capacity) break;
+    {
+      std::lock_guard lock(mutex_);
+      if (!errorText_.isEmpty()) break;
+    }
+    g_usleep(kPicturesAheadPollUs);
+  }
+  if (input != nullptr) gst_object_unref(input);
+  gst_object_unref(queue);
+}
+
 Result PlaybinGraph::Run() {
   if (playbin_ == nullptr) return kWrongState;
+  WaitForPicturesAhead();
   return gst_element_set_state(playbin_, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE ? kFail : kOk;
 }
 

@@ -69,6 +69,9 @@ class PlaybinGraph : public ClipGraph {
   // time is at most `inside` when the demuxer started early enough.
   Result ShowPictureCovering(qint64 inside);
   Result Seek(qint64 position);
+  // Returns once the decoder is as far ahead of the paused video sink as
+  // the pipeline lets it be, or after a bounded wait.
+  void WaitForPicturesAhead() const;
   GstElement* FindElement(const QString& name) const;
   QString ElementName(GstElement* element) const;
 

@@ -18,6 +18,7 @@
 #include <optional>
 #include <ostream>
 #include <random>
+#include <string>
 
 #include "player/playback/filter_discovery.h"
 #include "player/playback/graph/media_framework.h"
@@ -146,6 +147,132 @@ INSTANTIATE_TEST_SUITE_P(Clips, PlaysEveryKind,
                                            ClipCase{"grey.avi", true, true},
                                            ClipCase{"grey.wmv", true, true},
                                            ClipCase{"tone.wav", false, true}));
+
+// The first decode after the preroll picture is slow (buffers touched for
+// the first time, a busy machine): playback must still show every picture
+// once, at its time, with the decoder that playbin picks or with the stock
+// one. The test stalls that decode on the decoder's output, after a seek
+// back to the start made while paused, so that the stall falls between the
+// preroll and Run.
+struct StartCase {
+  const char* file;
+  const char* decoder;  // factory that must decode the clip
+  friend void PrintTo(const StartCase& c, std::ostream* out) { *out << c.file << " " << c.decoder; }
+};
+
+class StartsWithoutLosingPictures : public PlaybinGraphTest,
+                                    public ::testing::WithParamInterface<StartCase> {
+ protected:
+  void SetUp() override {
+    PlaybinGraphTest::SetUp();
+    // A video sink's timing: lateness reported, late pictures dropped.
+    g_object_set(video_, "qos", TRUE, "max-lateness", gint64{20 * GST_MSECOND}, nullptr);
+    if (std::string(GetParam().decoder) != "kovalmo") Rank("kovalmo", GST_RANK_NONE);
+  }
+  void TearDown() override {
+    PlaybinGraphTest::TearDown();
+    if (out_ != nullptr) {
+      gst_pad_remove_probe(out_, probe_);
+      gst_object_unref(out_);
+    }
+    if (kovalmo_rank_) Rank("kovalmo", *kovalmo_rank_);
+  }
+  void Rank(const char* name, guint rank) {
+    GstPluginFeature* feature = gst_registry_lookup_feature(gst_registry_get(), name);
+    ASSERT_NE(feature, nullptr);
+    if (!kovalmo_rank_) kovalmo_rank_ = gst_plugin_feature_get_rank(feature);
+    gst_plugin_feature_set_rank(feature, rank);
+    gst_object_unref(feature);
+  }
+
+  // The decoder inside the pipeline that holds the video sink.
+  GstElement* Decoder() {
+    GstObject* top = static_cast<GstObject*>(gst_object_ref(video_));
+    while (GstObject* parent = gst_object_get_parent(top)) {
+      gst_object_unref(top);
+      top = parent;
+    }
+    GstElement* found = nullptr;
+    GstIterator* it = gst_bin_iterate_recurse(GST_BIN(top));
+    GValue item = G_VALUE_INIT;
+    while (found == nullptr && gst_iterator_next(it, &item) == GST_ITERATOR_OK) {
+      auto* element = GST_ELEMENT(g_value_get_object(&item));
+      GstElementFactory* factory = gst_element_get_factory(element);
+      if (factory != nullptr && std::string(GST_OBJECT_NAME(factory)) == GetParam().decoder)
+        found = static_cast<GstElement*>(gst_object_ref(element));
+      g_value_reset(&item);
+    }
+    g_value_unset(&item);
+    gst_iterator_free(it);
+    gst_object_unref(top);
+    return found;
+  }
+
+  struct Stall {
+    int picturesSinceFlush = 0;
+  };
+  // Holds up the second picture after a flush: the first one the decoder
+  // gives after the picture the sink prerolls on.
+  static GstPadProbeReturn HoldSecondPicture(GstPad*, GstPadProbeInfo* info, gpointer data) {
+    auto* stall = static_cast<Stall*>(data);
+    if ((info->type & GST_PAD_PROBE_TYPE_BUFFER) != 0) {
+      if (++stall->picturesSinceFlush == 2) g_usleep(300 * 1000);
+    } else if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_FLUSH_STOP) {
+      stall->picturesSinceFlush = 0;
+    }
+    return GST_PAD_PROBE_OK;
+  }
+
+  // Stalls the decoder's output as HoldSecondPicture says.
+  void StallAfterPreroll() {
+    GstElement* decoder = Decoder();
+    ASSERT_NE(decoder, nullptr) << "the clip is not decoded by " << GetParam().decoder;
+    out_ = gst_element_get_static_pad(decoder, "src");
+    if (out_ == nullptr) out_ = gst_element_get_static_pad(decoder, "Video Out");
+    gst_object_unref(decoder);
+    ASSERT_NE(out_, nullptr);
+    probe_ = gst_pad_add_probe(
+        out_, static_cast<GstPadProbeType>(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_EVENT_FLUSH),
+        &HoldSecondPicture, &stall_, nullptr);
+  }
+
+  std::optional<guint> kovalmo_rank_;
+  GstPad* out_ = nullptr;
+  gulong probe_ = 0;
+  Stall stall_;
+};
+
+TEST_P(StartsWithoutLosingPictures, EveryPictureReachesTheSinkOnce) {
+  ASSERT_EQ(graph_.Render(Media(GetParam().file)), kOk) << graph_.ErrorText().toStdString();
+  StallAfterPreroll();
+  // Back to the start with a flush, while paused: all 50 pictures to come,
+  // the first one due as soon as the clock starts (these clips start at 0).
+  ASSERT_EQ(graph_.SeekTo(0), kOk);
+  ASSERT_EQ(ShownPicture(), 0);
+  ASSERT_EQ(graph_.Run(), kOk);
+  GraphEvent event;
+  QElapsedTimer clock;
+  clock.start();
+  while (!graph_.NextEvent(&event) && clock.elapsed() < 10000) QThread::msleep(20);
+  EXPECT_EQ(event.kind, GraphEvent::kComplete);
+
+  GstStructure* stats = nullptr;
+  g_object_get(video_, "stats", &stats, nullptr);
+  ASSERT_NE(stats, nullptr);
+  guint64 rendered = 0;
+  guint64 dropped = 0;
+  gst_structure_get_uint64(stats, "rendered", &rendered);
+  gst_structure_get_uint64(stats, "dropped", &dropped);
+  gst_structure_free(stats);
+  EXPECT_EQ(rendered, 50u);
+  EXPECT_EQ(dropped, 0u);
+  EXPECT_GE(stall_.picturesSinceFlush, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, StartsWithoutLosingPictures,
+                         ::testing::Values(StartCase{"grey_interlaced.mkv", "kovalmo"},
+                                           StartCase{"grey_mpeg1.mkv", "kovalmo"},
+                                           StartCase{"grey_interlaced.mkv", "avdec_mpeg2video"}));
 
 TEST_F(PlaybinGraphTest, MpegTwoVideoGoesThroughKovalmo) {
   ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mpg")), kOk);
