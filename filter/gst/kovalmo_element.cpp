@@ -220,14 +220,11 @@ GstFlowReturn Decode(GstKovalmo* self, GstBuffer* buffer, bool discontinuityFlag
 }
 
 // What backwards play needs to know of one input buffer, read from the
-// headers themselves since parsers do not flag every picture's kind: the
-// coding type of the first picture that starts in it (0: none), and
-// whether a group of pictures header in it says the group is closed, and
-// the bytes of a decoded picture (YUY2) if it holds a sequence header.
+// headers themselves since parsers do not flag every picture's kind.
 struct InputPicture {
-  int codingType = 0;
-  bool closedGroup = false;
-  size_t pictureBytes = 0;
+  int codingType = 0;        // of the first picture that starts in it; 0: none
+  bool closedGroup = false;  // a group of pictures header in it says closed_gop
+  size_t pictureBytes = 0;   // of a decoded (YUY2) picture, from a sequence header
 };
 
 constexpr int kIntra = 1;
