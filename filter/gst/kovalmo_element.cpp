@@ -85,6 +85,8 @@ struct Host {
   // picture (all in stream order).
   double rate = 1.0;
   std::vector<GstBuffer*> reverseFragment;
+  gsize reverseFragmentBytes = 0;
+  bool reverseFragmentCut = false;  // its start was dropped
   std::vector<GstBuffer*> reverseTail;
   // Size of the pictures in the last sequence header seen backwards.
   size_t reversePictureBytes = 0;
@@ -220,14 +222,11 @@ GstFlowReturn Decode(GstKovalmo* self, GstBuffer* buffer, bool discontinuityFlag
 }
 
 // What backwards play needs to know of one input buffer, read from the
-// headers themselves since parsers do not flag every picture's kind: the
-// coding type of the first picture that starts in it (0: none), and
-// whether a group of pictures header in it says the group is closed, and
-// the bytes of a decoded picture (YUY2) if it holds a sequence header.
+// headers themselves since parsers do not flag every picture's kind.
 struct InputPicture {
-  int codingType = 0;
-  bool closedGroup = false;
-  size_t pictureBytes = 0;
+  int codingType = 0;        // of the first picture that starts in it; 0: none
+  bool closedGroup = false;  // a group of pictures header in it says closed_gop
+  size_t pictureBytes = 0;   // of a decoded (YUY2) picture, from a sequence header
 };
 
 constexpr int kIntra = 1;
@@ -354,8 +353,12 @@ GstFlowReturn DecodeGroup(GstKovalmo* self, const std::vector<GstBuffer*>& list,
 // earlier fragment follows.
 GstFlowReturn DecodeBackwards(GstKovalmo* self, bool last) {
   Host& host = *self->host;
+  // A fragment cut short joins nothing earlier: it is decoded as if last.
+  last = last || host.reverseFragmentCut;
   std::vector<GstBuffer*> list = std::move(host.reverseFragment);
   host.reverseFragment.clear();
+  host.reverseFragmentBytes = 0;
+  host.reverseFragmentCut = false;
   list.insert(list.end(), host.reverseTail.begin(), host.reverseTail.end());
   host.reverseTail.clear();
   std::vector<InputPicture> kinds;
@@ -402,6 +405,8 @@ void DropBackwardsInput(Host& host) {
   for (GstBuffer* buffer : host.reverseFragment) gst_buffer_unref(buffer);
   for (GstBuffer* buffer : host.reverseTail) gst_buffer_unref(buffer);
   host.reverseFragment.clear();
+  host.reverseFragmentBytes = 0;
+  host.reverseFragmentCut = false;
   host.reverseTail.clear();
 }
 
@@ -412,6 +417,20 @@ GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) 
   GstFlowReturn flow = GST_FLOW_OK;
   if (GST_BUFFER_IS_DISCONT(buffer) && !host.reverseFragment.empty()) flow = DecodeBackwards(self, false);
   host.reverseFragment.push_back(buffer);
+  host.reverseFragmentBytes += gst_buffer_get_size(buffer);
+  // A fragment too large to hold loses its earliest pictures.
+  size_t dropped = 0;
+  while (host.reverseFragmentBytes > kMaxHeldInputBytes && dropped + 1 < host.reverseFragment.size()) {
+    host.reverseFragmentBytes -= gst_buffer_get_size(host.reverseFragment[dropped]);
+    gst_buffer_unref(host.reverseFragment[dropped]);
+    ++dropped;
+  }
+  if (dropped > 0) {
+    host.reverseFragmentCut = true;
+    GST_WARNING_OBJECT(self, "backwards fragment too large: %zu buffers dropped", dropped);
+    host.reverseFragment.erase(host.reverseFragment.begin(),
+                               host.reverseFragment.begin() + static_cast<std::ptrdiff_t>(dropped));
+  }
   return flow;
 }
 

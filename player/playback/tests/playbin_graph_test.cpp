@@ -322,6 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Clips, PlaysBackwards,
                                            BackwardsCase{"grey_mpeg2.mkv", true},
                                            BackwardsCase{"grey_mpeg2.avi", true},
                                            BackwardsCase{"grey.avi", true},
+                                           BackwardsCase{"grey_mpeg2.m2v", true},
                                            BackwardsCase{"grey_mpeg2.ts", false},
                                            BackwardsCase{"tone.wav", false}));
 
