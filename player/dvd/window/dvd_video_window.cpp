@@ -17,6 +17,7 @@
 #include "player/playback/video/video_geometry.h"
 #include "player/playback/video/video_picture.h"
 #include "player/playback/video/video_sink.h"
+#include "player/playback/video/window_basics.h"
 #include "player/playback/video/window_placement.h"
 #include "player/shell/engine_api.h"
 
@@ -105,14 +106,7 @@ CDvdVideoWindow::CDvdVideoWindow(EngineHost& host, DvdWindowClient& client)
       mailbox_(std::make_shared<PictureMailbox>(this)),
       cursor_(this) {
   setObjectName(QStringLiteral("EventWindow"));
-  setWindowTitle(QStringLiteral("Video Window"));
-  QPalette black = palette();
-  black.setColor(QPalette::Window, Qt::black);
-  setPalette(black);
-  setAutoFillBackground(true);
-  setCursor(Qt::ArrowCursor);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
+  ApplyVideoWindowLook(this);
 
   cursorTimer_ = new QTimer(this);
   connect(cursorTimer_, &QTimer::timeout, this, &CDvdVideoWindow::OnCursorTimer);
@@ -282,14 +276,7 @@ void CDvdVideoWindow::resizeEvent(QResizeEvent* event) {
 
 void CDvdVideoWindow::keyPressEvent(QKeyEvent* event) {
   if (!event->isAutoRepeat()) pressedKeys_.insert(event->key());
-  // Letters typed here act as they do in the main window.
-  bool handled = false;
-  for (const QChar ch : event->text()) {
-    if (!ch.isPrint()) continue;
-    host_.HandleChar(ch);
-    handled = true;
-  }
-  if (!handled) QWidget::keyPressEvent(event);
+  if (!ForwardTypedChars(host_, *event)) QWidget::keyPressEvent(event);
 }
 
 void CDvdVideoWindow::keyReleaseEvent(QKeyEvent* event) {

@@ -18,6 +18,7 @@
 #include "player/playback/video/video_picture.h"
 #include "player/playback/video/video_sink.h"
 #include "player/playback/video/video_window_owner.h"
+#include "player/playback/video/window_basics.h"
 #include "player/playback/video/window_placement.h"
 #include "player/shell/engine_api.h"
 
@@ -44,15 +45,8 @@ CVideoWindow::CVideoWindow(EngineHost& host, VideoWindowOwner& owner)
       owner_(owner),
       mailbox_(std::make_shared<PictureMailbox>(this)),
       cursor_(this) {
-  setWindowTitle(QStringLiteral("Video Window"));
+  ApplyVideoWindowLook(this);
   setAttribute(Qt::WA_DeleteOnClose, false);
-  QPalette black = palette();
-  black.setColor(QPalette::Window, Qt::black);
-  setPalette(black);
-  setAutoFillBackground(true);
-  setCursor(Qt::ArrowCursor);
-  setMouseTracking(true);
-  setFocusPolicy(Qt::StrongFocus);
 
   viewport_ = new QWidget(this);
   viewport_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -330,14 +324,7 @@ void CVideoWindow::ApplyStillLayout(const StillLayout& layout) {
 }
 
 void CVideoWindow::keyPressEvent(QKeyEvent* event) {
-  // Letters typed here act as they do in the main window.
-  bool handled = false;
-  for (const QChar ch : event->text()) {
-    if (!ch.isPrint()) continue;
-    host_.HandleChar(ch);
-    handled = true;
-  }
-  if (!handled) QWidget::keyPressEvent(event);
+  if (!ForwardTypedChars(host_, *event)) QWidget::keyPressEvent(event);
 }
 
 void CVideoWindow::keyReleaseEvent(QKeyEvent* event) {
