@@ -686,11 +686,13 @@ TEST_P(ForwardToStop, ShowsEachPictureUpToTheStopOnce) {
 }
 
 const Container kGreyElementary{"mpeg2_grey_320x240.m2v", "mpegvideoparse"};
+const Container kGreyMpeg1Matroska{"mpeg1_grey_matroska_320x240.mkv", "matroskademux ! mpegvideoparse"};
 
 // Every third picture is a reference picture: 9, 12, 15.
 INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, ForwardToStop,
                          ::testing::Values(StopRun{kGreyMatroska, 8, 12, 12}, StopRun{kGreyMatroska, 8, 11, 9},
-                                           StopRun{kGreyMatroska, 0, 13, 12}, StopRun{kGreyElementary, 8, 11, 11},
+                                           StopRun{kGreyMatroska, 0, 13, 12}, StopRun{kGreyMpeg1Matroska, 8, 11, 9},
+                                           StopRun{kGreyElementary, 8, 11, 11},
                                            StopRun{kGreyElementary, 0, 13, 13}));
 
 // Paused backwards, each step shows the picture before, also across the
