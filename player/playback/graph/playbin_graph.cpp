@@ -330,7 +330,9 @@ Result PlaybinGraph::SetRate(double rate) {
                          GST_SEEK_TYPE_SET, now);
   if (!ok) return kFail;
   rate_ = rate;
-  return kOk;
+  // Paused, the seek brings a new picture; a step or seek that follows
+  // counts from that one.
+  return IsPaused() ? WaitForState() : kOk;
 }
 
 bool PlaybinGraph::IsPaused() const {

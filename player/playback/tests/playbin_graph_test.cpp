@@ -218,6 +218,8 @@ TEST_F(PlaybinGraphTest, StepsAfterBackwardsPlayGoTheWayAsked) {
   EXPECT_EQ(ShownPicture(), paused + 1);
   ASSERT_EQ(graph_.StepBackward(), kOk);
   EXPECT_EQ(ShownPicture(), paused);
+  // Turned backwards while paused, a step back still shows the one before.
+  ASSERT_EQ(graph_.SetRate(-1.0), kOk);
   ASSERT_EQ(graph_.StepBackward(), kOk);
   EXPECT_EQ(ShownPicture(), paused - 1);
   // Play goes on forwards from there.
