@@ -90,6 +90,15 @@ struct Host {
   std::vector<GstBuffer*> reverseTail;
   // Size of the pictures in the last sequence header seen backwards.
   size_t reversePictureBytes = 0;
+  // Forward play of elementary video (one picture a buffer): the display
+  // order within its group and the time of the last reference picture
+  // received, and whether the buffer times are presentation times (a B
+  // picture came earlier than the reference before it) rather than decode
+  // times.
+  bool elementaryInput = false;
+  std::optional<int> lastReferenceOrder;
+  GstClockTime lastReferenceTime = GST_CLOCK_TIME_NONE;
+  bool presentationTimes = false;
   // The last segment from upstream, for a caption pad requested later.
   std::optional<GstSegment> segment;
 };
@@ -401,6 +410,62 @@ GstFlowReturn DecodeBackwards(GstKovalmo* self, bool last) {
   return flow;
 }
 
+// The picture that starts in a buffer of elementary video, when exactly
+// one does (the two fields of a frame count as one).
+struct PictureOrder {
+  int codingType = 0;  // 0: none or several
+  int temporalReference = 0;
+};
+
+PictureOrder ReadPictureOrder(GstBuffer* buffer) {
+  PictureOrder order;
+  GstMapInfo map;
+  if (!gst_buffer_map(buffer, &map, GST_MAP_READ)) return order;
+  bool several = false;
+  for (gsize i = 0; i + 5 < map.size && !several; ++i) {
+    if (map.data[i] != 0 || map.data[i + 1] != 0 || map.data[i + 2] != 1 || map.data[i + 3] != 0) continue;
+    // temporal_reference (10 bits), then picture_coding_type (3 bits).
+    const int reference = (map.data[i + 4] << 2) | (map.data[i + 5] >> 6);
+    const int type = (map.data[i + 5] >> 3) & 7;
+    if (order.codingType == 0) {
+      order = {type, reference};
+    } else {
+      several = reference != order.temporalReference || type != order.codingType;
+    }
+  }
+  gst_buffer_unmap(buffer, &map);
+  if (several) order.codingType = 0;
+  return order;
+}
+
+// A B picture is shown before the reference picture that precedes it in
+// the stream, and predicted from it. One shown after it is predicted from a
+// later reference picture that is missing: a demuxer stopping at a
+// segment's end leaves that one out (with its group header, where the
+// temporal references restart) but sends the B pictures before the stop.
+// Decoded from the references at hand, they would show a wrong picture.
+bool LacksLaterReference(Host& host, GstBuffer* buffer) {
+  const PictureOrder order = ReadPictureOrder(buffer);
+  const GstClockTime time = GST_BUFFER_PTS(buffer);
+  switch (order.codingType) {
+    case kIntra:
+    case kPredicted:
+      host.lastReferenceOrder = order.temporalReference;
+      host.lastReferenceTime = time;
+      return false;
+    case kBidirectional: {
+      if (host.lastReferenceOrder && order.temporalReference > *host.lastReferenceOrder) return true;
+      if (!GST_CLOCK_TIME_IS_VALID(time) || !GST_CLOCK_TIME_IS_VALID(host.lastReferenceTime)) return false;
+      if (time < host.lastReferenceTime) host.presentationTimes = true;
+      return host.presentationTimes && time > host.lastReferenceTime;
+    }
+    default:
+      host.lastReferenceOrder.reset();
+      host.lastReferenceTime = GST_CLOCK_TIME_NONE;
+      return false;
+  }
+}
+
 void DropBackwardsInput(Host& host) {
   for (GstBuffer* buffer : host.reverseFragment) gst_buffer_unref(buffer);
   for (GstBuffer* buffer : host.reverseTail) gst_buffer_unref(buffer);
@@ -413,7 +478,16 @@ void DropBackwardsInput(Host& host) {
 GstFlowReturn VideoChain(GstPad* /*pad*/, GstObject* parent, GstBuffer* buffer) {
   GstKovalmo* self = Self(parent);
   Host& host = *self->host;
-  if (host.rate >= 0) return Decode(self, buffer, GST_BUFFER_IS_DISCONT(buffer));
+  if (host.rate >= 0) {
+    if (host.elementaryInput && LacksLaterReference(host, buffer)) {
+      GST_DEBUG_OBJECT(self, "B picture at %" GST_TIME_FORMAT " lacks its later reference: dropped",
+                       GST_TIME_ARGS(GST_BUFFER_PTS(buffer)));
+      host.discontPending = host.discontPending || GST_BUFFER_IS_DISCONT(buffer);
+      gst_buffer_unref(buffer);
+      return GST_FLOW_OK;
+    }
+    return Decode(self, buffer, GST_BUFFER_IS_DISCONT(buffer));
+  }
   GstFlowReturn flow = GST_FLOW_OK;
   if (GST_BUFFER_IS_DISCONT(buffer) && !host.reverseFragment.empty()) flow = DecodeBackwards(self, false);
   host.reverseFragment.push_back(buffer);
@@ -444,6 +518,7 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       const std::optional<MediaType> type = InputTypeFromCaps(caps);
       gst_event_unref(event);
       if (!type) return FALSE;
+      host.elementaryInput = *type == kovalmo::ElementaryVideoType();
       kovalmo::CVideoInputPin& in = *host.filter.VideoInput();
       if (in.IsConnected() && in.ConnectionType() == *type) return TRUE;
       in.Disconnect();
@@ -478,6 +553,8 @@ gboolean VideoSinkEvent(GstPad* pad, GstObject* parent, GstEvent* event) {
       // waits for the next picture header and the next I picture.
       host.filter.DiscardDecoder();
       DropBackwardsInput(host);
+      host.lastReferenceOrder.reset();
+      host.lastReferenceTime = GST_CLOCK_TIME_NONE;
       host.videoDownstream.DropGathered();
       host.filter.VideoInput()->EndFlush();
       // A flushing seek restarts the stream times; the new pictures must not

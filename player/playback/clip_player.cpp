@@ -223,7 +223,10 @@ void CClipPlayer::Play() {
   if (state_ == kStopped || state_ == kPaused || state_ == kScanning) {
     if (Succeeded(graph_->Run())) state_ = kPlaying;
   }
-  if (Succeeded(graph_->SetRate(1.0))) RefreshCaption();
+  if (Succeeded(graph_->SetRate(1.0))) {
+    backwards_ = false;
+    RefreshCaption();
+  }
 }
 
 void CClipPlayer::Pause() {
@@ -239,6 +242,8 @@ void CClipPlayer::Stop() {
     window_->StopTimer(CVideoWindow::kCursorTimer);
     graph_->Stop();
     state_ = kStopped;
+    // Seeking to the start while going backwards would show nothing.
+    if (backwards_ && Succeeded(graph_->SetRate(1.0))) backwards_ = false;
     graph_->SeekTo(0);
     graph_->Pause();
   }
@@ -248,7 +253,10 @@ void CClipPlayer::Stop() {
 Result CClipPlayer::ApplyRate(float rate) {
   if (!graph_ || state_ != kPlaying) return graph::kWrongState;
   const Result result = graph_->SetRate(static_cast<double>(rate));
-  if (Succeeded(result)) state_ = kScanning;
+  if (Succeeded(result)) {
+    state_ = kScanning;
+    backwards_ = rate < 0.0f;
+  }
   return result;
 }
 
@@ -268,11 +276,12 @@ void CClipPlayer::Step(int frames) {
   if (frames == 1) {
     if (!canStep_) return;
     if (state_ != kPaused) Pause();
-    graph_->StepForward();
+    // Steps go forwards at rate 1, whatever the direction of play before.
+    if (Succeeded(graph_->StepForward())) backwards_ = false;
   } else if (frames == -1) {
     if (graph_->FrameDuration() <= 0 || !graph_->IsSeekable()) return;
     if (state_ != kPaused) Pause();
-    graph_->StepBackward();
+    if (Succeeded(graph_->StepBackward())) backwards_ = false;
   }
 }
 
@@ -420,6 +429,12 @@ void CClipPlayer::OnGraphNotify() {
     return;
   }
   if (!complete) return;
+  // The end of backwards play is the clip's start, not its end: rewinding
+  // stops there rather than moving on to the next clip.
+  if (backwards_) {
+    PauseAtStart();
+    return;
+  }
   if (repeat_) {
     if (Succeeded(graph_->SeekTo(0))) return;
     Result result = graph_->Stop();
@@ -433,6 +448,13 @@ void CClipPlayer::OnGraphNotify() {
   }
   Stop();
   host_.PostCommand(kCommandNext);
+}
+
+void CClipPlayer::PauseAtStart() {
+  if (Succeeded(graph_->Pause())) state_ = kPaused;
+  if (Succeeded(graph_->SetRate(1.0))) backwards_ = false;
+  graph_->SeekTo(0);
+  RefreshCaption();
 }
 
 void CClipPlayer::OnWindowCommand(int command) {

@@ -100,6 +100,9 @@ class CClipPlayer : public ClipEngine, public VideoWindowOwner {
   graph::Result BuildGraph();
   void RefreshCaption();
   graph::Result ApplyRate(float rate);
+  // Backwards play reached the clip's start: the first picture stays,
+  // paused, ready to play forwards.
+  void PauseAtStart();
 
   EngineHost& host_;
   Parts parts_;
@@ -114,6 +117,8 @@ class CClipPlayer : public ClipEngine, public VideoWindowOwner {
   qint64 position_ = 0;
   qint64 stopPosition_ = 0;
   bool repeat_ = false;
+  // The graph plays backwards (Fast or Slow Backward took effect).
+  bool backwards_ = false;
   int balanceChoice_ = 0;
   QString captureFile_;
   std::unique_ptr<graph::ClipGraph> graph_;

@@ -645,6 +645,56 @@ TEST(BackwardsSteps, AviShowsEveryPictureInOrder) {
   EXPECT_EQ(numbers, expected);
 }
 
+struct StopRun {
+  Container container;
+  int first;  // the picture the segment starts at
+  int last;   // the picture at the segment's stop
+  int shown;  // the last picture shown
+  friend void PrintTo(const StopRun& r, std::ostream* out) {
+    *out << r.container.stream << "_" << r.first << "_to_" << r.last;
+  }
+};
+
+class ForwardToStop : public ::testing::TestWithParam<StopRun> {};
+
+// A segment that stops inside a group. The Matroska demuxer leaves out the
+// reference picture after the stop but sends the B pictures before it,
+// which are predicted from that one: they are not shown (the stock decoder
+// shows them from the wrong references, and the last reference picture
+// after them). The parser sends everything and the sink cuts at the stop.
+// Every picture shown is the right one, once, at its own time.
+TEST_P(ForwardToStop, ShowsEachPictureUpToTheStopOnce) {
+  const StopRun& run = GetParam();
+  Player forwardPlayer(Pipeline(run.container, kStock));
+  const std::vector<Shot> forward = forwardPlayer.PlayToEnd();
+  ASSERT_EQ(forward.size(), size_t(kGreyPictures));
+  const auto play = [&](const char* decoder) {
+    Player player(Pipeline(run.container, decoder));
+    if (!player.Valid() || !player.Pause() ||
+        !player.Seek(1.0, kAccurate, forward[size_t(run.first)].pts, forward[size_t(run.last)].pts + 20 * GST_MSECOND))
+      return std::vector<Shot>{};
+    return player.PlayToEnd();
+  };
+  std::vector<int> expected;
+  for (int n = run.first; n <= run.shown; ++n) expected.push_back(n);
+  const std::vector<Shot> ours = play(kKovalmo);
+  const std::vector<int> stock = Numbers(play(kStock));
+  ASSERT_EQ(Numbers(ours), expected) << "stock: " << ::testing::PrintToString(stock);
+  for (const Shot& shot : ours) EXPECT_EQ(shot.pts, forward[size_t(PictureNumber(shot))].pts);
+  // The stock decoder shows at least these, in the same order.
+  EXPECT_TRUE(IsSubsequence(expected, stock)) << ::testing::PrintToString(stock);
+}
+
+const Container kGreyElementary{"mpeg2_grey_320x240.m2v", "mpegvideoparse"};
+const Container kGreyMpeg1Matroska{"mpeg1_grey_matroska_320x240.mkv", "matroskademux ! mpegvideoparse"};
+
+// Every third picture is a reference picture: 9, 12, 15.
+INSTANTIATE_TEST_SUITE_P(KovalmoPlayback, ForwardToStop,
+                         ::testing::Values(StopRun{kGreyMatroska, 8, 12, 12}, StopRun{kGreyMatroska, 8, 11, 9},
+                                           StopRun{kGreyMatroska, 0, 13, 12}, StopRun{kGreyMpeg1Matroska, 8, 11, 9},
+                                           StopRun{kGreyElementary, 8, 11, 11},
+                                           StopRun{kGreyElementary, 0, 13, 13}));
+
 // Paused backwards, each step shows the picture before, also across the
 // starts of groups whose B pictures are predicted from the group before;
 // then forward play resumes from where the steps ended.

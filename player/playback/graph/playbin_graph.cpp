@@ -385,7 +385,9 @@ Result PlaybinGraph::SetRate(double rate) {
                          GST_SEEK_TYPE_SET, now);
   if (!ok) return kFail;
   rate_ = rate;
-  return kOk;
+  // Paused, the seek brings a new picture; a step or seek that follows
+  // counts from that one.
+  return IsPaused() ? WaitForState() : kOk;
 }
 
 bool PlaybinGraph::IsPaused() const {
@@ -397,6 +399,15 @@ bool PlaybinGraph::IsPaused() const {
 
 Result PlaybinGraph::StepForward() {
   if (playbin_ == nullptr || !hasVideo_ || !IsPaused()) return kWrongState;
+  // A step follows the segment's direction: after backwards play the
+  // picture after the one shown is sought forwards instead.
+  if (rate_ < 0) {
+    qint64 shown = 0;
+    bool clipped = false;
+    if (frameDuration_ <= 0 || !ShownPictureTime(&shown, &clipped)) return kFail;
+    rate_ = 1.0;
+    return ShowPictureCovering(shown + frameDuration_ + frameDuration_ / 2);
+  }
   if (!gst_element_send_event(playbin_, gst_event_new_step(GST_FORMAT_BUFFERS, 1, std::abs(rate_), TRUE, FALSE))) {
     return kFail;
   }
@@ -412,6 +423,8 @@ Result PlaybinGraph::StepBackward() {
     const Result result = CurrentPosition(&shown);
     if (Failed(result)) return result;
   }
+  // The picture before is sought forwards, whatever the direction of play.
+  rate_ = 1.0;
   // From a picture's own start, half a picture back lies inside the previous
   // one whatever the rounding; a picture shown by a seek carries the seek's
   // time, somewhere inside it, so a whole picture back is needed.

@@ -201,6 +201,48 @@ TEST_F(ClipPlaybackTest, FastBackwardCountsDownWhereTheClipPlaysBackwards) {
   EXPECT_EQ(player_->state(), ClipEngine::kPlaying);
 }
 
+// Rewinding stops at the clip's start: the first picture stays, paused,
+// and the playlist does not move on; steps and Play then go forwards.
+TEST_F(ClipPlaybackTest, FastBackwardPausesOnTheFirstPicture) {
+  ASSERT_TRUE(player_->Open(Media("grey_mpeg2.mkv")));
+  RunUntil(600, [] { return false; });
+  ASSERT_TRUE(player_->FastBackward(-2.0f));
+  ASSERT_TRUE(RunUntil(4000, [&] { return player_->state() == ClipEngine::kPaused; }));
+  EXPECT_EQ(ShownPicture(), 0);
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("grey_mpeg2.mkv  (Paused)"));
+  RunUntil(300, [] { return false; });
+  EXPECT_TRUE(host_.commands.empty());
+  player_->OnWindowCommand(40029);
+  EXPECT_EQ(ShownPicture(), 1);
+  player_->OnWindowCommand(40029);
+  EXPECT_EQ(ShownPicture(), 2);
+  player_->OnWindowCommand(40065);
+  EXPECT_EQ(ShownPicture(), 1);
+  player_->Play();
+  EXPECT_EQ(player_->state(), ClipEngine::kPlaying);
+  RunUntil(400, [] { return false; });
+  EXPECT_GT(ShownPicture(), 4);
+}
+
+// Paused after playing backwards, Step Forward shows the next picture and
+// Step Backward the one before.
+TEST_F(ClipPlaybackTest, StepsAfterFastBackwardGoTheWayAsked) {
+  ASSERT_TRUE(player_->Open(Media("grey_mpeg2.mkv")));
+  RunUntil(1200, [] { return false; });
+  ASSERT_TRUE(player_->FastBackward(-1.0f));
+  RunUntil(300, [] { return false; });
+  player_->Pause();
+  const int paused = ShownPicture();
+  ASSERT_GT(paused, 5);
+  player_->OnWindowCommand(40029);
+  EXPECT_EQ(ShownPicture(), paused + 1);
+  player_->OnWindowCommand(40065);
+  EXPECT_EQ(ShownPicture(), paused);
+  player_->OnWindowCommand(40065);
+  EXPECT_EQ(ShownPicture(), paused - 1);
+  EXPECT_EQ(player_->state(), ClipEngine::kPaused);
+}
+
 TEST_F(ClipPlaybackTest, TheEndStopsAtTheStartAndAsksForTheNext) {
   ASSERT_TRUE(player_->Open(Media("grey.avi")));
   player_->OnPositionTimer();

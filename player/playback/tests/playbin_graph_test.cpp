@@ -326,9 +326,9 @@ INSTANTIATE_TEST_SUITE_P(Clips, PlaysBackwards,
                                            BackwardsCase{"grey_mpeg2.ts", false},
                                            BackwardsCase{"tone.wav", false}));
 
-// Paused while playing backwards, a step shows the picture before, in the
-// direction of play; a step back lands on the picture before that too.
-TEST_F(PlaybinGraphTest, StepsWhilePausedBackwardsGoOnBackwards) {
+// Paused after playing backwards, a step forward shows the picture after
+// the one shown and a step back the one before, as after forward play.
+TEST_F(PlaybinGraphTest, StepsAfterBackwardsPlayGoTheWayAsked) {
   ASSERT_EQ(graph_.Render(Media("grey_mpeg2.mkv")), kOk);
   ASSERT_EQ(graph_.Run(), kOk);
   QThread::msleep(1000);
@@ -338,14 +338,23 @@ TEST_F(PlaybinGraphTest, StepsWhilePausedBackwardsGoOnBackwards) {
   const int paused = ShownPicture().value_or(-1);
   ASSERT_GT(paused, 5);
   ASSERT_EQ(graph_.StepForward(), kOk);
-  EXPECT_EQ(ShownPicture(), paused - 1);
+  EXPECT_EQ(ShownPicture(), paused + 1);
   ASSERT_EQ(graph_.StepForward(), kOk);
-  EXPECT_EQ(ShownPicture(), paused - 2);
+  EXPECT_EQ(ShownPicture(), paused + 2);
   ASSERT_EQ(graph_.StepBackward(), kOk);
-  EXPECT_EQ(ShownPicture(), paused - 3);
+  EXPECT_EQ(ShownPicture(), paused + 1);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused);
+  // Turned backwards while paused, a step back still shows the one before.
+  ASSERT_EQ(graph_.SetRate(-1.0), kOk);
+  ASSERT_EQ(graph_.StepBackward(), kOk);
+  EXPECT_EQ(ShownPicture(), paused - 1);
+  // Play goes on forwards from there.
   ASSERT_EQ(graph_.SetRate(1.0), kOk);
-  ASSERT_EQ(graph_.StepForward(), kOk);
-  EXPECT_EQ(ShownPicture(), paused - 2);
+  ASSERT_EQ(graph_.Run(), kOk);
+  QThread::msleep(300);
+  ASSERT_EQ(graph_.Pause(), kOk);
+  EXPECT_GT(ShownPicture().value_or(-1), paused + 2);
 }
 
 TEST_F(PlaybinGraphTest, TheTransportStreamDemuxerRefusesBackwardsSeeks) {
