@@ -180,6 +180,11 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   SetDvdSourceReader(p->source_, std::move(reader));
   DvdPipeline* self = p.get();
   SetDvdAudioFormatHandler(p->source_, [self](GstCaps* caps) { self->ReplaceAudioDecoder(caps); });
+  SetDvdShownPosition(p->source_, [self]() -> std::optional<int64_t> {
+    gint64 position = -1;
+    if (!gst_element_query_position(self->videoSink_, GST_FORMAT_TIME, &position) || position < 0) return std::nullopt;
+    return position;
+  });
   // The mix is applied to the samples themselves: changing a converter's
   // matrix would renegotiate the decoder through the audio queue, which
   // blocks the source's task while the pipeline prerolls.
