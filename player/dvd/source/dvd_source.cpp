@@ -540,6 +540,7 @@ void Loop(gpointer data) {
     case PackEvent::Kind::Block: OnBlock(self); break;
     case PackEvent::Kind::NavPacket: OnNavPacket(self); break;
     case PackEvent::Kind::CellChange: break;
+    case PackEvent::Kind::DomainChange: s.readVobus.clear(); break;
     case PackEvent::Kind::Nothing:
       // A navigator that has nothing but its own events for long must not
       // keep the task spinning.
