@@ -1,10 +1,13 @@
 #include "player/dvd/source/dvd_pipeline.h"
 
+#include <gst/audio/audio.h>
+
 #include <algorithm>
 #include <array>
 
 #include "filter/gst/caps.h"
 #include "player/dvd/captions/line21_element.h"
+#include "player/dvd/source/channel_order.h"
 #include "player/dvd/source/dvd_source.h"
 
 namespace solvanta::dvd {
@@ -180,6 +183,11 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
   SetDvdSourceReader(p->source_, std::move(reader));
   DvdPipeline* self = p.get();
   SetDvdAudioFormatHandler(p->source_, [self](GstCaps* caps) { self->ReplaceAudioDecoder(caps); });
+  SetDvdShownPosition(p->source_, [self]() -> std::optional<int64_t> {
+    gint64 position = -1;
+    if (!gst_element_query_position(self->videoSink_, GST_FORMAT_TIME, &position) || position < 0) return std::nullopt;
+    return position;
+  });
   // The mix is applied to the samples themselves: changing a converter's
   // matrix would renegotiate the decoder through the audio queue, which
   // blocks the source's task while the pipeline prerolls.
@@ -193,10 +201,11 @@ std::unique_ptr<DvdPipeline> DvdPipeline::Build(std::unique_ptr<PackReader> read
           if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
             GstCaps* caps = nullptr;
             gst_event_parse_caps(event, &caps);
-            int channels = 0;
-            if (caps && gst_caps_get_size(caps) > 0)
-              gst_structure_get_int(gst_caps_get_structure(caps, 0), "channels", &channels);
-            pipeline->SetMixChannels(channels);
+            GstAudioInfo audio;
+            std::vector<GstAudioChannelPosition> positions;
+            if (caps && gst_audio_info_from_caps(&audio, caps))
+              positions.assign(audio.position, audio.position + std::clamp(audio.channels, 0, 64));
+            pipeline->SetMixChannels(std::move(positions));
           }
           return GST_PAD_PROBE_OK;
         }
@@ -281,23 +290,31 @@ void DvdPipeline::EndStill() { EndDvdStill(source_); }
 void DvdPipeline::SetChannelMix(std::vector<std::vector<float>> rows) {
   std::lock_guard guard(mixLock_);
   mix_ = std::move(rows);
+  UpdateSampleMix();
 }
 
-void DvdPipeline::SetMixChannels(int channels) {
+void DvdPipeline::SetMixChannels(std::vector<GstAudioChannelPosition> positions) {
   std::lock_guard guard(mixLock_);
-  channels_ = channels;
+  positions_ = std::move(positions);
+  UpdateSampleMix();
+}
+
+void DvdPipeline::UpdateSampleMix() {
+  sampleMix_.clear();
+  if (positions_.size() < 2 || mix_.size() != 2) return;
+  sampleMix_ = MixInSampleOrder(mix_, positions_);
+  const std::vector<std::size_t> order = DiscChannelOrder(positions_);
+  outputs_ = order.empty() ? std::array<std::size_t, 2>{0, 1} : std::array<std::size_t, 2>{order[0], order[1]};
 }
 
 GstBuffer* DvdPipeline::Mix(GstBuffer* buffer) {
   std::unique_lock guard(mixLock_);
-  const auto channels = static_cast<std::size_t>(std::max(channels_, 0));
-  const bool fits = channels >= 2 && mix_.size() == 2 &&
-                    std::all_of(mix_.begin(), mix_.end(), [channels](const auto& row) { return row.size() == channels; });
-  if (!fits) return buffer;
+  if (sampleMix_.size() != 2) return buffer;
+  const std::size_t channels = positions_.size();
   buffer = gst_buffer_make_writable(buffer);
   GstMapInfo map;
   if (!gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) return buffer;
-  // Left and right become the rows' sums; the other channels fall silent,
+  // The front pair become the rows' sums; the other channels fall silent,
   // so the stereo downmix after this carries the mix alone.
   auto* samples = reinterpret_cast<float*>(map.data);
   const std::size_t frames = map.size / (sizeof(float) * channels);
@@ -305,10 +322,10 @@ GstBuffer* DvdPipeline::Mix(GstBuffer* buffer) {
     float* frame = samples + f * channels;
     float out[2] = {0, 0};
     for (std::size_t row = 0; row < 2; ++row)
-      for (std::size_t c = 0; c < channels; ++c) out[row] += mix_[row][c] * frame[c];
-    frame[0] = out[0];
-    frame[1] = out[1];
-    std::fill(frame + 2, frame + channels, 0.0f);
+      for (std::size_t c = 0; c < channels; ++c) out[row] += sampleMix_[row][c] * frame[c];
+    std::fill(frame, frame + channels, 0.0f);
+    frame[outputs_[0]] = out[0];
+    frame[outputs_[1]] = out[1];
   }
   gst_buffer_unmap(buffer, &map);
   return buffer;

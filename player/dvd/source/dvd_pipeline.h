@@ -4,8 +4,10 @@
 // balance) into the caller's audio sink.
 #pragma once
 
+#include <gst/audio/audio-channels.h>
 #include <gst/gst.h>
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,8 +68,10 @@ class DvdPipeline {
   void ReplaceAudioDecoder(GstCaps* caps);
   // The channel mix on the audio branch's streaming thread: the stream's
   // channel count from its caps, then each buffer mixed (float samples).
-  void SetMixChannels(int channels);
+  void SetMixChannels(std::vector<GstAudioChannelPosition> positions);
   GstBuffer* Mix(GstBuffer* buffer);
+  // The mix per sample index of the stream now playing; under mixLock_.
+  void UpdateSampleMix();
 
   GstElement* pipeline_ = nullptr;
   GstElement* source_ = nullptr;
@@ -83,8 +87,11 @@ class DvdPipeline {
   GstElement* mixer_ = nullptr;  // float samples with all the stream's channels: the mix's place
 
   mutable std::mutex mixLock_;
-  std::vector<std::vector<float>> mix_;
-  int channels_ = 0;  // of the audio stream now playing, 0 before it is known
+  std::vector<std::vector<float>> mix_;  // per disc channel
+  // The channels of the audio stream now playing, none before it is known.
+  std::vector<GstAudioChannelPosition> positions_;
+  std::vector<std::vector<float>> sampleMix_;  // empty: the stream's own mix
+  std::array<std::size_t, 2> outputs_{0, 1};   // the front pair's sample indices
 };
 
 }  // namespace solvanta::dvd

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -27,6 +28,7 @@ constexpr guint kPaletteId = 0;
 constexpr guint kHighlightId = 1;
 constexpr guint kCompositeId = 2;
 constexpr int kInfiniteStill = 255;
+constexpr std::size_t kReadVobusKept = 64;
 constexpr char kSilenceCaps[] =
     "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, rate=(int)48000, channels=(int)2";
 
@@ -36,6 +38,7 @@ constexpr char kSilenceCaps[] =
 struct Source {
   std::unique_ptr<PackReader> reader;
   solvanta::dvd::AudioFormatHandler audioFormatHandler;
+  solvanta::dvd::ShownPositionQuery shownPosition;
 
   std::mutex lock;
   std::condition_variable wake;
@@ -82,6 +85,18 @@ struct Source {
     int64_t nominal;  // how long its picture was to stand
   };
   std::optional<ScanPoint> scanPrevious;  // the VOBU scanned before
+
+  // The VOBUs read since the last flush, oldest first: where a change of
+  // rate finds the VOBU of the picture on screen, which the queues hold
+  // back by up to their length.
+  struct ReadVobu {
+    uint32_t navBlock;  // the navigation pack's logical block
+    int64_t mapped;     // its start on the line
+  };
+  std::deque<ReadVobu> readVobus;
+  // After a jump back to the picture on screen: normal play and slow motion
+  // start at that picture, not at its VOBU's first one (90 kHz, on the line).
+  std::optional<int64_t> resumeAt;
 
   int idleEvents = 0;  // navigator events in a row that bring the source nothing
   bool inStill = false;
@@ -210,6 +225,28 @@ double CurrentRate(Source& s) {
   return s.rate;
 }
 
+// After a flush for a change of rate: reading jumps back to the VOBU that
+// holds the picture on screen, with that VOBU's place on the line kept.
+// False when the picture or its VOBU is not known, or the jump failed;
+// reading then goes on where it was.
+bool ReturnToShownPicture(Source& s, uint32_t navBlock, const std::deque<Source::ReadVobu>& read,
+                          std::optional<int64_t> shownNs) {
+  if (read.empty() || !shownNs || *shownNs < 0) return false;
+  const int64_t shown = *shownNs * 9 / 100000;
+  const auto after = std::upper_bound(read.begin(), read.end(), shown,
+                                      [](int64_t t, const Source::ReadVobu& v) { return t < v.mapped; });
+  if (after == read.begin()) return false;
+  const Source::ReadVobu& target = *std::prev(after);
+  const int64_t back = int64_t{target.navBlock} - int64_t{navBlock};
+  if (back >= 0 || back < INT32_MIN || !s.reader->JumpToVobu(static_cast<int32_t>(back))) return false;
+  s.scanHopPending = true;
+  s.timeline.SetExpectedNext(target.mapped);
+  s.picturesEnd.reset();
+  s.scanPrevious.reset();
+  s.resumeAt = shown;
+  return true;
+}
+
 void OnNavPacket(GstSolvantaDvdSrc* self) {
   Source& s = *self->source;
   const std::optional<pci_t> pci = solvanta::dvd::ReadPci(s.event.block);
@@ -222,9 +259,17 @@ void OnNavPacket(GstSolvantaDvdSrc* self) {
   const bool slow = rate > 0.0 && rate < 1.0;
   const bool scan = rate != 1.0 && rate != 0.0 && !slow;
   const double segmentRate = slow ? rate : 1.0;
+  const std::optional<dsi_t> dsi = solvanta::dvd::ReadDsi(s.event.block);
   // Starting or ending a scan drops what the queues hold, so that the
-  // change shows at once; a new rate needs a new segment.
-  if ((scan != s.scanning || segmentRate != s.segmentRate) && !s.needSegment) Flush(self);
+  // change shows at once; a new rate needs a new segment. Reading goes on
+  // from the picture on screen, not from where reading had got to.
+  if ((scan != s.scanning || segmentRate != s.segmentRate) && !s.needSegment) {
+    // Asked before the flush, which resets the sinks' time.
+    const std::optional<int64_t> shown = s.shownPosition ? s.shownPosition() : std::nullopt;
+    const std::deque<Source::ReadVobu> read = std::move(s.readVobus);
+    Flush(self);
+    if (dsi && ReturnToShownPicture(s, dsi->dsi_gi.nv_pck_lbn, read, shown)) return;
+  }
   s.scanning = scan;
   s.segmentRate = segmentRate;
   s.vobuBlock = 0;
@@ -232,11 +277,9 @@ void OnNavPacket(GstSolvantaDvdSrc* self) {
   s.pictureEnd = ReferencePictureEnd{};
   s.scanStep.reset();
   s.firstPictureEnd = 0;
-  if (scan) {
-    if (const std::optional<dsi_t> dsi = solvanta::dvd::ReadDsi(s.event.block)) {
-      s.scanStep = solvanta::dvd::ChooseScanStep(dsi->vobu_sri, rate);
-      s.firstPictureEnd = dsi->dsi_gi.vobu_1stref_ea;
-    }
+  if (scan && dsi) {
+    s.scanStep = solvanta::dvd::ChooseScanStep(dsi->vobu_sri, rate);
+    s.firstPictureEnd = dsi->dsi_gi.vobu_1stref_ea;
   }
   const int64_t previousStart = s.vobuStart;
   const int64_t previousEnd = s.vobuEnd;
@@ -271,9 +314,16 @@ void OnNavPacket(GstSolvantaDvdSrc* self) {
   }
   s.audioInVobu = false;
   s.pci = pci;
+  if (dsi) {
+    if (s.readVobus.size() >= kReadVobusKept) s.readVobus.pop_front();
+    s.readVobus.push_back({dsi->dsi_gi.nv_pck_lbn, s.vobuStart});
+  }
   if (s.needSegment) {
     s.needSegment = false;
-    s.segmentStart = TicksToNs(s.vobuStart);
+    // A picture before the segment's start is decoded but not shown.
+    const int64_t from = !scan && s.resumeAt ? std::max(s.vobuStart, std::min(*s.resumeAt, s.vobuEnd)) : s.vobuStart;
+    s.resumeAt.reset();
+    s.segmentStart = TicksToNs(from);
     for (GstPad* pad : {self->video, self->subpicture, self->audio}) PushSegment(self, pad);
   }
   // New highlight data in this VOBU re-draws the current button with it.
@@ -453,6 +503,8 @@ void Flush(GstSolvantaDvdSrc* self) {
   PushAll(self, gst_event_new_flush_stop(TRUE));
   s.needSegment = true;
   s.videoDiscont = true;
+  s.resumeAt.reset();
+  s.readVobus.clear();
 }
 
 void Loop(gpointer data) {
@@ -488,6 +540,7 @@ void Loop(gpointer data) {
     case PackEvent::Kind::Block: OnBlock(self); break;
     case PackEvent::Kind::NavPacket: OnNavPacket(self); break;
     case PackEvent::Kind::CellChange: break;
+    case PackEvent::Kind::DomainChange: s.readVobus.clear(); break;
     case PackEvent::Kind::Nothing:
       // A navigator that has nothing but its own events for long must not
       // keep the task spinning.
@@ -550,6 +603,8 @@ void ResetPosition(Source& s) {
   s.scanHopPending = false;
   s.scanPrevious.reset();
   s.inStill = false;
+  s.readVobus.clear();
+  s.resumeAt.reset();
 }
 
 void ResetForStart(Source& s) {
@@ -691,6 +746,10 @@ bool RestartDvdSource(GstElement* element) {
   const bool started = gst_pad_start_task(self->video, Loop, self, nullptr);
   GST_PAD_STREAM_UNLOCK(self->video);
   return started;
+}
+
+void SetDvdShownPosition(GstElement* element, ShownPositionQuery query) {
+  if (GstSolvantaDvdSrc* self = FromElement(element)) self->source->shownPosition = std::move(query);
 }
 
 void SetDvdAudioFormatHandler(GstElement* element, AudioFormatHandler handler) {

@@ -9,7 +9,9 @@
 #include <gst/gst.h>
 
 #include <functional>
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "player/dvd/source/pack_reader.h"
 
@@ -36,6 +38,12 @@ void SetDvdSourceRate(GstElement* source, double rate);
 // Reading starts again at the beginning of the disc: at once, dropping
 // what is queued, when the element is running; otherwise at its next start.
 bool RestartDvdSource(GstElement* source);
+
+// The stream time (ns) of the picture on screen, or nothing when it is not
+// known. Asked on the element's task when the rate changes: reading goes on
+// from that picture instead of from where it had got to.
+using ShownPositionQuery = std::function<std::optional<int64_t>()>;
+void SetDvdShownPosition(GstElement* source, ShownPositionQuery query);
 
 // Called on the element's task just before the audio pad's caps change to
 // another format, so that the decoder behind the pad can be replaced.

@@ -48,8 +48,8 @@ void NavigatorPackReader::Next(PackEvent& event) {
       case K::Wait: event.kind = P::Wait; return;
       case K::HopChannel: event.kind = P::HopChannel; return;
       case K::Stop: event.kind = P::Stop; return;
+      case K::VtsChange: event.kind = P::DomainChange; return;
       case K::Nop:
-      case K::VtsChange:
       case K::NoFirstPlay: break;
     }
   }

@@ -17,6 +17,8 @@ struct PackEvent {
     Block,              // `block` holds a pack to route
     NavPacket,          // `block` holds the VOBU's navigation pack (PCI and DSI)
     CellChange,         // a new cell starts (seamless unless a HopChannel came first)
+    DomainChange,       // reading went on in another domain or title set: what was
+                        // read before cannot be jumped back to
     SpuClutChange,      // `clut` holds the program chain's 16 colours
     Highlight,          // `button` (1-based, 0 = none) is selected or, with `activated`, pressed
     AudioStreamChange,  // `stream`: the physical audio stream to play, -1 = none

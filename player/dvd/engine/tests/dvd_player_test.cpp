@@ -216,6 +216,9 @@ TEST_F(DvdPlayerTest, TheSourcesReadingDrivesTheEvents) {
   nav_->Push(dvd::NavEvent::Kind::VtsChange);
   nav_->Push(dvd::NavEvent::Kind::Block);
   graph_->reader->Next(pack);
+  EXPECT_EQ(pack.kind, dvd::PackEvent::Kind::DomainChange);
+  graph_->reader->Next(pack);
+  EXPECT_EQ(pack.kind, dvd::PackEvent::Kind::Block);
   player_->OnGraphNotify();
   EXPECT_TRUE(player_->inMenu());
   nav_->position = {dvd::Domain::Title, 2, 3, 1, 3, 0, 0};

@@ -520,6 +520,38 @@ TEST_F(DvdSourceTest, ScanningShowsOnlyTheFirstPictureOfEachJumpAndNoSound) {
     ASSERT_EQ(backward.video[scanned + i].data, normal.video[i].data) << "picture " << i << " after the scan";
 }
 
+// Slow motion and the return to normal play both start from the picture on
+// screen: the queues hold up to three seconds read ahead of it, which must
+// not be skipped.
+TEST_F(DvdSourceTest, RateChangesGoOnFromThePictureOnScreen) {
+  ReaderLog log;
+  const RunResult r = Run(std::make_unique<ScriptedReader>(std::vector<Step>{Blocks{kTitleVob}}, &log),
+                          std::chrono::seconds(60),
+                          [](DvdPipeline& p) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                            p.Scan(0.5);
+                            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+                            p.Run();
+                          },
+                          true);
+  ASSERT_TRUE(r.ended) << r.error;
+  EXPECT_GE(log.jumps.load(), 2) << "each change of rate goes back to the picture shown";
+  ASSERT_GE(r.video.size(), static_cast<std::size_t>(kTitleVobPictures) - 4);
+  // Every picture comes in its turn: none skipped, none shown again but the
+  // picture on screen at a change.
+  int repeated = 0;
+  for (std::size_t i = 1; i < r.video.size(); ++i) {
+    const GstClockTime before = r.video[i - 1].pts;
+    const GstClockTime now = r.video[i].pts;
+    EXPECT_LE(now, before + 2 * kFrame) << "picture " << i << " after " << Ms(before) << " is at " << Ms(now);
+    if (now <= before) {
+      ++repeated;
+      EXPECT_GE(now + 2 * kFrame, before) << "picture " << i << " went back from " << Ms(before) << " to " << Ms(now);
+    }
+  }
+  EXPECT_LE(repeated, 4);
+}
+
 TEST_F(DvdSourceTest, ResetStopStartsTheDiscAgainFromItsBeginning) {
   ReaderLog log;
   auto reader = std::make_unique<ScriptedReader>(std::vector<Step>{Blocks{kTitleVob}}, &log);

@@ -10,7 +10,9 @@ namespace {
 TEST(NavigatorPackReader, EventsBecomeTheSourcesWithTheirValues) {
   FakeNavigator nav;
   NavEvent e;
-  e.kind = NavEvent::Kind::VtsChange;  // not the source's: skipped, but observed
+  e.kind = NavEvent::Kind::Nop;  // not the source's: skipped, but observed
+  nav.Push(e);
+  e.kind = NavEvent::Kind::VtsChange;
   nav.Push(e);
   e.kind = NavEvent::Kind::SpuStreamChange;
   e.spu.physicalWide = 0x81;  // stream 1, forced subpictures only
@@ -41,7 +43,7 @@ TEST(NavigatorPackReader, EventsBecomeTheSourcesWithTheirValues) {
   };
   using K = PackEvent::Kind;
   const Expect expected[] = {
-      {K::SpuStreamChange, 1, 0, 0, false}, {K::SpuStreamChange, 2, 0, 0, true},
+      {K::DomainChange, -1, 0, 0, false},     {K::SpuStreamChange, 1, 0, 0, false}, {K::SpuStreamChange, 2, 0, 0, true},
       {K::AudioStreamChange, 1, 0, 0, false}, {K::Highlight, -1, 0, 0, false},
       {K::Highlight, -1, 3, 0, false},        {K::Still, -1, 0, 255, false},
       {K::SpuClutChange, -1, 0, 0, false},    {K::Stop, -1, 0, 0, false},
@@ -68,7 +70,7 @@ TEST(NavigatorPackReader, EventsBecomeTheSourcesWithTheirValues) {
     }
   }
   ASSERT_FALSE(observed.empty());
-  EXPECT_EQ(observed.front(), NavEvent::Kind::VtsChange);
+  EXPECT_EQ(observed.front(), NavEvent::Kind::Nop);
 }
 
 TEST(NavigatorPackReader, ALongRunOfTheNavigatorsOwnEventsHandsControlBack) {
