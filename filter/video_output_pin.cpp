@@ -81,9 +81,13 @@ int CVideoOutputPin::LateCount(int64_t t, int64_t frameDuration) const {
   }
   if (report.late <= 0) return 0;
   // Backwards the pictures' times fall, and every one counts as late.
-  if (report.time && decoderFilter_.VideoInput()->SegmentRate() > 0 &&
-      t >= *report.time + 2 * report.late + frameDuration)
-    return 0;
+  const bool forward = decoderFilter_.VideoInput()->SegmentRate() > 0;
+  if (report.time && forward && t >= *report.time + 2 * report.late + frameDuration) return 0;
+  // A decoder a frame or more ahead of the clock is not what made the
+  // picture late (the sink's side was held up): skipping would only lose
+  // pictures that are on time.
+  const std::optional<int64_t> now = decoderFilter_.StreamTimeNow();
+  if (now && forward && t >= *now + frameDuration) return 0;
   return static_cast<int>(std::min<int64_t>(report.late / frameDuration + 1, kMaxLateCount));
 }
 

@@ -39,6 +39,7 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   // it holds only for pictures that cannot be on time anyway, those before
   // lateTime + 2 x late + a frame: a one-off delay (a busy moment) costs the
   // pictures it made late, not everything until the renderer reports again.
+  // Nor does it hold while the decoder is a frame or more ahead of the clock.
   fw::HRESULT Notify(int64_t late, std::optional<int64_t> lateTime = std::nullopt);
 
   // Delivers one picture; returns the late count (0 when nothing went out).

@@ -124,6 +124,10 @@ size_t PicturesDeliveredWithJitter(GstClockTimeDiff jitter, GstHarness** keep = 
   GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
   gst_harness_set_src_caps_str(
       h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
+  // The clock far beyond the stream: a decoder that is behind, as one too
+  // slow for the stream is.
+  gst_harness_use_testclock(h);
+  EXPECT_TRUE(gst_harness_set_time(h, 10 * GST_SECOND));
   gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, lateAt));
   const std::vector<uint8_t> stream = ReadTestStream("mpeg2_progressive_352x288.m2v");
   size_t delivered = 0;
