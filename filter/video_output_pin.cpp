@@ -67,9 +67,28 @@ void CVideoOutputPin::ForgetAnnouncedFormat() {
   announcedMpeg1_ = false;
 }
 
-HRESULT CVideoOutputPin::Notify(int64_t late) {
-  late_ = late;
+HRESULT CVideoOutputPin::Notify(int64_t late, std::optional<int64_t> lateTime) {
+  std::lock_guard guard(latenessLock_);
+  lateness_ = Lateness{late, lateTime};
   return E_NOTIMPL;
+}
+
+int CVideoOutputPin::LateCount(int64_t t, int64_t frameDuration) const {
+  Lateness report;
+  {
+    std::lock_guard guard(latenessLock_);
+    report = lateness_;
+  }
+  if (report.late <= 0) return 0;
+  // Backwards the pictures' times fall, and every one counts as late.
+  const bool forward = decoderFilter_.VideoInput()->SegmentRate() > 0;
+  if (report.time && forward && t >= *report.time + 2 * report.late + frameDuration) return 0;
+  // A decoder a frame or more ahead of the clock is not what made the
+  // picture late (the sink's side was held up): skipping would only lose
+  // pictures that are on time.
+  const std::optional<int64_t> now = decoderFilter_.StreamTimeNow();
+  if (now && forward && t >= *now + frameDuration) return 0;
+  return static_cast<int>(std::min<int64_t>(report.late / frameDuration + 1, kMaxLateCount));
 }
 
 void CVideoOutputPin::ResetLastTime() {
@@ -201,10 +220,7 @@ int CVideoOutputPin::DeliverPicture(DecodedPicture& picture, DeliveryKind kind) 
   const int64_t frameDuration = frameDuration_ > 0 ? frameDuration_ : FrameDurationFromCode(0);
   fields.unlock();
   decoderFilter_.DeliverDownstream(*sample);
-
-  const int64_t late = late_;
-  if (late <= 0) return 0;
-  return static_cast<int>(std::min<int64_t>(late / frameDuration + 1, kMaxLateCount));
+  return LateCount(t, frameDuration);
 }
 
 bool CVideoOutputPin::WriteSnapshot(DecodedPicture& picture, const std::string& path) {

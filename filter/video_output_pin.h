@@ -2,7 +2,6 @@
 // it downstream; announces format changes; takes the renderer's lateness.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -34,8 +33,14 @@ class CVideoOutputPin : public fw::BaseOutputPin {
   fw::HRESULT DecideBufferSize(fw::MemAllocator& allocator) override;
   // Clears the last delivered time stamp, then commits the allocator.
   fw::HRESULT Active() override;
-  // The renderer's quality message: `late` in 100 ns.
-  fw::HRESULT Notify(int64_t late);
+  // The renderer's quality message: `late` in 100 ns. Without `lateTime` the
+  // lateness holds for every picture until the next message; with the time
+  // (100 ns, in the pictures' own time) of the picture the message is about,
+  // it holds only for pictures that cannot be on time anyway, those before
+  // lateTime + 2 x late + a frame: a one-off delay (a busy moment) costs the
+  // pictures it made late, not everything until the renderer reports again.
+  // Nor does it hold while the decoder is a frame or more ahead of the clock.
+  fw::HRESULT Notify(int64_t late, std::optional<int64_t> lateTime = std::nullopt);
 
   // Delivers one picture; returns the late count (0 when nothing went out).
   // A picture of the stream that ends before the segment starts is decoded
@@ -61,7 +66,15 @@ class CVideoOutputPin : public fw::BaseOutputPin {
  private:
   CDecoderFilter& decoderFilter_;
   PictureConverter& converter_;
-  std::atomic<int64_t> late_{0};
+  // The renderer's last report, set by its thread, read by the streaming one.
+  struct Lateness {
+    int64_t late = 0;
+    std::optional<int64_t> time;
+  };
+  mutable std::mutex latenessLock_;
+  Lateness lateness_;
+  // The late count for a picture at `t` (100 ns) with frames of `frameDuration`.
+  int LateCount(int64_t t, int64_t frameDuration) const;
 
   // Announces the picture's format when it differs from the last one; the
   // type to attach to the next sample when the peer took it.

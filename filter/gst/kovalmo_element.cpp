@@ -659,7 +659,17 @@ gboolean VideoSrcEvent(GstPad* /*pad*/, GstObject* parent, GstEvent* event) {
     GstClockTime timestamp = 0;
     gst_event_parse_qos(event, &type, &proportion, &diff, &timestamp);
     GST_LOG_OBJECT(self, "renderer lateness %" GST_STIME_FORMAT, GST_STIME_ARGS(diff));
-    self->host->filter.VideoOutput()->Notify(diff / kNsPer100);
+    // The report's time is the late picture's running time; the pin takes it
+    // in the pictures' own time, which the segment they went out in gives.
+    std::optional<int64_t> lateTime;
+    GST_OBJECT_LOCK(self);
+    const std::optional<GstSegment> segment = self->host->segment;
+    GST_OBJECT_UNLOCK(self);
+    guint64 position = 0;
+    if (segment && GST_CLOCK_TIME_IS_VALID(timestamp) &&
+        gst_segment_position_from_running_time_full(&*segment, GST_FORMAT_TIME, timestamp, &position) == 1)
+      lateTime = static_cast<int64_t>(position) / kNsPer100;
+    self->host->filter.VideoOutput()->Notify(diff / kNsPer100, lateTime);
   }
   return gst_pad_push_event(self->videoIn, event);
 }

@@ -206,6 +206,39 @@ TEST(Delivery, LateCountFromTheRenderersLateness) {
   }
 }
 
+TEST(Delivery, ReportAboutOnePictureCountsOnlyForPicturesThatCannotBeOnTime) {
+  // 100 ms late about the picture at 0.4 s, 25 fps: pictures before
+  // 0.4 + 2 x 0.1 + 0.04 = 0.64 s are late anyway and count 3; from then on
+  // the decoder has caught up unless the renderer says otherwise.
+  struct Case {
+    int64_t time;
+    int expected;
+  };
+  const Case cases[] = {{4'000'000, 3}, {6'000'000, 3}, {6'399'999, 3}, {6'400'000, 0}, {20'000'000, 0}};
+  for (const Case& c : cases) {
+    DeliveryRig rig;
+    rig.filter->VideoOutput()->Notify(1'000'000, 4'000'000);
+    EXPECT_EQ(rig.Deliver(rig.Picture(c.time, 720, 576, 2, 3)), c.expected) << "picture at " << c.time;
+  }
+}
+
+TEST(Delivery, DecoderAheadOfTheClockDoesNotSkip) {
+  // The clock at 0.2 s, the report about a picture at 1 s (its window
+  // reaches 1.24 s): pictures a frame or more ahead of the clock go out
+  // with no count, as the renderer was held up, not the decoder.
+  struct Case {
+    int64_t time;
+    int expected;
+  };
+  const Case cases[] = {{1'000'000, 3}, {2'000'000, 3}, {2'399'999, 3}, {2'400'000, 0}, {3'200'000, 0}};
+  for (const Case& c : cases) {
+    DeliveryRig rig;
+    rig.filter->SetStreamTimeNow([] { return std::optional<int64_t>{2'000'000}; });
+    rig.filter->VideoOutput()->Notify(1'000'000, 10'000'000);
+    EXPECT_EQ(rig.Deliver(rig.Picture(c.time, 720, 576, 2, 3)), c.expected) << "picture at " << c.time;
+  }
+}
+
 TEST(Delivery, NoFreeBufferDropsThePicture) {
   DeliveryRig rig;
   rig.filter->VideoOutput()->Notify(10'000'000);

@@ -117,12 +117,18 @@ GstMessage* WaitFor(GstElement* pipeline, GstMessageType types) {
 // Pushes the stream through a harnessed element in pieces, releasing the
 // output as it comes, with the renderer reporting `jitter`; returns the
 // number of pictures delivered.
-size_t PicturesDeliveredWithJitter(GstClockTimeDiff jitter, GstHarness** keep = nullptr) {
+// `lateAt` is the running time of the picture the report is about.
+size_t PicturesDeliveredWithJitter(GstClockTimeDiff jitter, GstHarness** keep = nullptr,
+                                   GstClockTime lateAt = GST_SECOND) {
   InitGstForTests();
   GstHarness* h = gst_harness_new_with_padnames("kovalmo", "Video In", "Video Out");
   gst_harness_set_src_caps_str(
       h, "video/mpeg, mpegversion=(int)2, systemstream=(boolean)false, parsed=(boolean)true");
-  gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, GST_SECOND));
+  // The clock far beyond the stream: a decoder that is behind, as one too
+  // slow for the stream is.
+  gst_harness_use_testclock(h);
+  EXPECT_TRUE(gst_harness_set_time(h, 10 * GST_SECOND));
+  gst_harness_push_upstream_event(h, gst_event_new_qos(GST_QOS_TYPE_UNDERFLOW, 1.0, jitter, lateAt));
   const std::vector<uint8_t> stream = ReadTestStream("mpeg2_progressive_352x288.m2v");
   size_t delivered = 0;
   const auto drain = [&] {
@@ -156,6 +162,17 @@ TEST(KovalmoElement, LateRendererMakesTheDecoderSkipBPictures) {
   EXPECT_EQ(onTime, 12u);
   EXPECT_LT(late, onTime);
   EXPECT_GE(late, 4u);
+}
+
+TEST(KovalmoElement, OneLatePictureAtTheStartCostsOnlyThePicturesItDelays) {
+  // 50 ms late about the first picture: pictures from 0.14 s on can be on
+  // time again. The skips follow the delivered pictures in decoding order:
+  // the B pictures after the I (0.04, 0.08) and those after the P at 0.12 s
+  // go; from the next P on every picture is decoded (12 - 4).
+  const size_t late = PicturesDeliveredWithJitter(50 * GST_MSECOND, nullptr, 0);
+  const size_t lateThroughout = PicturesDeliveredWithJitter(50 * GST_MSECOND);
+  EXPECT_EQ(late, 8u);
+  EXPECT_LT(lateThroughout, late);
 }
 
 TEST(KovalmoElement, SnapshotActionWritesTheLatestPicture) {

@@ -12,6 +12,12 @@ namespace {
 // Buffers the sink asks the decoder to allocate beyond its own needs: one
 // picture in the mailbox, one on screen, one the sink holds while prerolled.
 constexpr guint kPicturesHeld = 3;
+// How late a picture may come and still be shown. Handing a picture to the
+// window costs next to nothing (the window draws the newest one it has), so
+// a picture a frame or two late is shown rather than lost; later ones are
+// dropped. Lateness is reported upstream either way, and a decoder that
+// stays behind skips pictures to catch up.
+constexpr gint64 kMaxLateness = 100 * GST_MSECOND;
 
 void DeleteMailbox(gpointer data) { delete static_cast<std::shared_ptr<PictureMailbox>*>(data); }
 
@@ -55,9 +61,8 @@ GstElement* CreatePictureSink(std::shared_ptr<PictureMailbox> mailbox) {
   GstCaps* caps = gst_caps_from_string("video/x-raw, format=(string){ YUY2, I420 }");
   // A video sink's timing: pictures shown on the clock, lateness reported
   // upstream so the decoder can skip, hopelessly late ones dropped.
-  g_object_set(element, "caps", caps, "sync", TRUE, "qos", TRUE, "max-lateness",
-               gint64{20 * GST_MSECOND}, "enable-last-sample", FALSE, "max-buffers", 1u, "drop",
-               FALSE, nullptr);
+  g_object_set(element, "caps", caps, "sync", TRUE, "qos", TRUE, "max-lateness", kMaxLateness,
+               "enable-last-sample", FALSE, "max-buffers", 1u, "drop", FALSE, nullptr);
   gst_caps_unref(caps);
 
   GstAppSinkCallbacks callbacks{};
