@@ -134,6 +134,11 @@ check_keys() {
     fail "'b' did not go on to chapter 2: $(grep CHAPTER "$log" | tail -n 3)"
 
   stop_player
+  # From the menu into the title the picture format changes while the window
+  # holds the menu's picture: the video sink must take the new format.
+  if grep -q 'GStreamer-CRITICAL' "$log"; then
+    fail "GStreamer warned: $(grep 'GStreamer-CRITICAL' "$log" | head -n 2)"
+  fi
 }
 
 # The mouse at one window size: hovering over button 3, then button 2, moves

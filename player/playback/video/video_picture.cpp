@@ -54,7 +54,9 @@ std::shared_ptr<const VideoPicture> VideoPicture::FromSample(GstSample* sample) 
     return nullptr;
 
   std::shared_ptr<VideoPicture> picture(new VideoPicture());
-  picture->sample_ = gst_sample_ref(sample);
+  // The buffer, not the sample: the app sink reuses its sample for the next
+  // pictures and cannot set new caps on it while a picture holds it.
+  picture->buffer_ = gst_buffer_ref(buffer);
   picture->info_ = gst_video_info_copy(&info);
   picture->format_ = format;
   picture->decoded_ = QSize(width, height);
@@ -67,7 +69,7 @@ std::shared_ptr<const VideoPicture> VideoPicture::FromSample(GstSample* sample) 
 
 VideoPicture::~VideoPicture() {
   if (info_) gst_video_info_free(info_);
-  if (sample_) gst_sample_unref(sample_);
+  if (buffer_) gst_buffer_unref(buffer_);
 }
 
 struct VideoPicture::Planes::Impl {
@@ -75,8 +77,7 @@ struct VideoPicture::Planes::Impl {
 };
 
 VideoPicture::Planes::Planes(const VideoPicture& picture) : impl_(std::make_unique<Impl>()) {
-  ok_ = gst_video_frame_map(&impl_->frame, picture.info_, gst_sample_get_buffer(picture.sample_),
-                            GST_MAP_READ);
+  ok_ = gst_video_frame_map(&impl_->frame, picture.info_, picture.buffer_, GST_MAP_READ);
 }
 
 VideoPicture::Planes::~Planes() {
@@ -144,9 +145,7 @@ bool PictureConverter::ConvertInto(const VideoPicture& picture, QSize size, QIma
   }
 
   GstVideoFrame inFrame;
-  if (!gst_video_frame_map(&inFrame, picture.info_, gst_sample_get_buffer(picture.sample_),
-                           GST_MAP_READ))
-    return false;
+  if (!gst_video_frame_map(&inFrame, picture.info_, picture.buffer_, GST_MAP_READ)) return false;
   GstBuffer* outBuffer = gst_buffer_new_wrapped_full(
       GstMemoryFlags(0), image.bits(), static_cast<gsize>(image.sizeInBytes()), 0,
       static_cast<gsize>(image.sizeInBytes()), nullptr, nullptr);

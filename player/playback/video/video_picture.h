@@ -1,6 +1,6 @@
 #pragma once
-// One decoded picture as the pipeline delivered it: a reference to the
-// GStreamer sample (no copy of the pixels), its format and sizes. Pictures
+// One decoded picture as the pipeline delivered it: a reference to its
+// GStreamer buffer (no copy of the pixels), its format and sizes. Pictures
 // are shared between the streaming thread and the UI thread read-only.
 #include <QImage>
 #include <QSize>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+typedef struct _GstBuffer GstBuffer;
 typedef struct _GstSample GstSample;
 typedef struct _GstVideoInfo GstVideoInfo;
 typedef struct _GstVideoConverter GstVideoConverter;
@@ -57,7 +58,7 @@ class VideoPicture {
  private:
   friend class PictureConverter;
   VideoPicture() = default;
-  GstSample* sample_ = nullptr;
+  GstBuffer* buffer_ = nullptr;
   GstVideoInfo* info_ = nullptr;
   PixelFormat format_ = PixelFormat::YUY2;
   QSize decoded_;
