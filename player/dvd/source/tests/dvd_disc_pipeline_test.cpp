@@ -129,7 +129,7 @@ class DiscPipelineTest : public ::testing::Test {
     GstCaps* audioCaps = gst_caps_from_string(
         "audio/x-raw, format=(string)S16LE, layout=(string)interleaved, channels=(int)2, rate=(int)48000");
     g_object_set(videoSink, "caps", videoCaps, "sync", TRUE, nullptr);
-    // As the player's video window: pictures later than 20 ms are dropped.
+    // Stricter than the player's video window (100 ms): pictures later than 20 ms are dropped.
     if (dropLatePictures) g_object_set(videoSink, "qos", TRUE, "max-lateness", gint64{20 * GST_MSECOND}, nullptr);
     g_object_set(audioSink, "caps", audioCaps, "sync", TRUE, nullptr);
     gst_caps_unref(videoCaps);
