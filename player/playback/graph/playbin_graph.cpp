@@ -129,6 +129,16 @@ GstElement* MakeAudioSink(GstElement* sink, GstElement** panorama) {
   return bin;
 }
 
+// An accurate flushing seek at `rate` from `position`: forward the segment
+// runs on to the end, backward it runs from the start up to the position.
+gboolean SeekFrom(GstElement* playbin, double rate, gint64 position) {
+  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
+  return rate > 0 ? gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, position,
+                                     GST_SEEK_TYPE_SET, static_cast<gint64>(GST_CLOCK_TIME_NONE))
+                  : gst_element_seek(playbin, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
+                                     GST_SEEK_TYPE_SET, position);
+}
+
 }  // namespace
 
 PlaybinGraph::PlaybinGraph(int prerollTimeoutMs) : prerollTimeoutMs_(prerollTimeoutMs) {
@@ -377,13 +387,7 @@ Result PlaybinGraph::SetRate(double rate) {
   if (!seekable_) return kNotImpl;
   gint64 now = 0;
   if (!gst_element_query_position(playbin_, GST_FORMAT_TIME, &now)) return kFail;
-  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
-  const gboolean ok = rate > 0
-      ? gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, now,
-                         GST_SEEK_TYPE_SET, static_cast<gint64>(GST_CLOCK_TIME_NONE))
-      : gst_element_seek(playbin_, rate, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
-                         GST_SEEK_TYPE_SET, now);
-  if (!ok) return kFail;
+  if (!SeekFrom(playbin_, rate, now)) return kFail;
   rate_ = rate;
   // Paused, the seek brings a new picture; a step or seek that follows
   // counts from that one.
@@ -526,19 +530,13 @@ Result PlaybinGraph::SeekTo(qint64 position) {
 
 Result PlaybinGraph::Seek(qint64 position) {
   const gint64 target = std::max<qint64>(position, 0) * kNsPer100ns;
-  const auto flags = static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE);
   // The program-stream demuxer now and then never prerolls after a flushing
   // seek (about one seek in several hundred here); the same seek again
   // brings the picture. The last try waits the whole preroll time.
   constexpr int kTries = 3;
   constexpr int kRetryAfterMs = 1500;
   for (int attempt = 1;; ++attempt) {
-    const gboolean ok = rate_ > 0
-        ? gst_element_seek(playbin_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, target,
-                           GST_SEEK_TYPE_SET, static_cast<gint64>(GST_CLOCK_TIME_NONE))
-        : gst_element_seek(playbin_, rate_, GST_FORMAT_TIME, flags, GST_SEEK_TYPE_SET, 0,
-                           GST_SEEK_TYPE_SET, target);
-    if (!ok) return kFail;
+    if (!SeekFrom(playbin_, rate_, target)) return kFail;
     const bool last = attempt == kTries || prerollTimeoutMs_ <= kRetryAfterMs;
     const Result result = WaitForState(last ? prerollTimeoutMs_ : kRetryAfterMs);
     if (result != kTimeout || last) return result;
